@@ -1,0 +1,38 @@
+// servoctl: the servo programmer on the command line, over the same core as
+// the window.
+#include "command.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace servoctl;
+    CLI::App app{"servoctl - read, edit and write programmable servos and update their firmware"};
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    GlobalOptions global;
+    app.add_option("--emulate", global.emulate,
+                   "Use the virtual adapter and servo; with =FILE its state lives in FILE")
+        ->expected(0, 1)
+        ->default_str("");
+    app.add_option("--device", global.device, "hidraw path of the adapter to use when several are plugged in");
+    app.add_flag("--trace", global.trace, "Write every report sent and received to standard error");
+
+    int exitCode = kExitOk;
+    registerAllCommands(app, global, exitCode);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    } catch (const CommandFailure& e) {
+        std::cerr << "servoctl: " << e.what() << '\n';
+        return e.code();
+    }
+    return exitCode;
+}
