@@ -1,0 +1,148 @@
+// Headless stand-ins for the editor's widgets. They carry the behaviour the
+// editor's rules depend on, so the rules work the same behind a window, on the
+// command line and in tests:
+//   - TrackBar clamps every position to its range and runs onChange only when
+//     the position really changes;
+//   - CheckBox runs onClick on every change of its checked state, programmatic
+//     ones too, whether enabled or not;
+//   - SpinEdit keeps exactly the double it is handed (its range and display
+//     format are for user entry and display only);
+//   - setting any control to the value it already has runs and notifies nothing.
+//
+// Two kinds of callback: the reaction (onChange / onClick) belongs to the
+// editor and carries its rules; observers belong to a view that mirrors the
+// control (one widget per control), are told after every state change and
+// before the reaction runs, and read the new state from the control.
+// Controls are neither copyable nor movable: reactions capture their editor.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace servoprog {
+
+class Observable {
+public:
+    using Observer = std::function<void()>;
+
+    Observable() = default;
+    Observable(const Observable&) = delete;
+    Observable& operator=(const Observable&) = delete;
+
+    // Returns a handle for removeObserver; a view drops its observer before
+    // it goes away.
+    int addObserver(Observer observer);
+    void removeObserver(int handle);
+
+protected:
+    ~Observable() = default;
+    void notify();
+
+private:
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextHandle_ = 1;
+};
+
+class TrackBar : public Observable {
+public:
+    TrackBar(int min, int max, int position);
+
+    int min() const { return min_; }
+    int max() const { return max_; }
+    int position() const { return position_; }
+    void setPosition(int position);
+
+    bool visible() const { return visible_; }
+    void setVisible(bool visible);
+
+    std::function<void()> onChange;
+
+private:
+    int min_, max_, position_;
+    bool visible_ = true;
+};
+
+class CheckBox : public Observable {
+public:
+    explicit CheckBox(std::string caption) : caption_(std::move(caption)) {}
+
+    const std::string& caption() const { return caption_; }
+    bool checked() const { return checked_; }
+    void setChecked(bool checked);
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+    std::function<void()> onClick;
+
+private:
+    std::string caption_;
+    bool checked_ = false;
+    bool enabled_ = true;
+};
+
+class SpinEdit : public Observable {
+public:
+    // displayFormat is "0.0" style: digits after the point set the decimals
+    // shown, anything after the number is a literal suffix ("0.0 S").
+    SpinEdit(double value, double min, double max, double increment, std::string displayFormat);
+
+    double value() const { return value_; }
+    void setValue(double value);
+    double min() const { return min_; }
+    double max() const { return max_; }
+    double increment() const { return increment_; }
+    bool inUserRange(double value) const { return value >= min_ && value <= max_; }
+
+    const std::string& displayFormat() const { return displayFormat_; }
+    int decimals() const;
+    std::string suffix() const;
+    // The value as the display format shows it, with a '.' decimal point.
+    std::string displayText() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+private:
+    double value_, min_, max_, increment_;
+    std::string displayFormat_;
+    bool enabled_ = true;
+};
+
+// A drop-down list that only offers its items.
+class ComboBox : public Observable {
+public:
+    ComboBox(std::vector<std::string> items, int itemIndex);
+
+    const std::vector<std::string>& items() const { return items_; }
+    int itemIndex() const { return itemIndex_; }
+    // -1 selects nothing; other indexes outside the items throw std::out_of_range.
+    void setItemIndex(int index);
+
+    std::function<void()> onChange;
+
+private:
+    std::vector<std::string> items_;
+    int itemIndex_;
+};
+
+class Label : public Observable {
+public:
+    explicit Label(std::string text) : text_(std::move(text)) {}
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    bool visible() const { return visible_; }
+    void setVisible(bool visible);
+
+private:
+    std::string text_;
+    bool visible_ = true;
+};
+
+// One decimal, '.' as the point, whatever the process locale says; the value
+// labels and the command line use it.
+std::string formatFixed(double value, int decimals);
+
+}  // namespace servoprog
