@@ -1,0 +1,131 @@
+#include "firmware/firmware_listing.h"
+#include "firmware/hex_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace servoprog {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(SplitListing, BreaksAtEveryLineEndAndStopsAtNul) {
+    const struct {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"\n", {""}},
+        {"a\n\n", {"a", ""}},
+        {std::string("a\nb\0c\nd", 7), {"a", "b"}},
+        {std::string("\0a", 2), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitListing(c.text).lines, c.lines) << '"' << c.text << '"';
+}
+
+struct PairCase {
+    std::string line;
+    std::size_t position;
+    std::optional<int> value;  // none: the conversion fails
+    std::string errorText;
+};
+
+TEST(HexPair, ConvertsOneOrTwoDigitsAndNamesWhatItRead) {
+    const PairCase cases[] = {
+        {"@1A2B", 2, 0x1A, ""},     {"@1a2b", 4, 0x2B, ""},     {"@1A2", 4, 0x02, ""},
+        {"xFF", 2, 0xFF, ""},       {"x0", 2, 0x00, ""},        {"@1A", 4, std::nullopt, "$"},
+        {"", 2, std::nullopt, "$"}, {"@1 2B", 2, std::nullopt, "$1 "},
+        {"@G1", 2, std::nullopt, "$G1"}, {"x-1", 2, std::nullopt, "$-1"},
+    };
+    for (const auto& c : cases) {
+        if (c.value) {
+            EXPECT_EQ(HexPair(c.line, c.position), *c.value) << c.line;
+            continue;
+        }
+        try {
+            HexPair(c.line, c.position);
+            ADD_FAILURE() << c.line << " converted";
+        } catch (const ConversionError& error) {
+            EXPECT_EQ(std::string(error.what()), "'" + c.errorText + "' is not a valid integer value") << c.line;
+        }
+    }
+}
+
+TEST(ReadHeaderLine, TakesCharactersTwoToFiveWhereverTheMarkStands) {
+    const struct {
+        std::string line;
+        int id1, id2;
+        bool marked;
+    } cases[] = {
+        {"@1A2B", 0x1A, 0x2B, true},
+        {"@1a2b", 0x1A, 0x2B, true},
+        {"X1A2B@", 0x1A, 0x2B, true},
+        {"@1A2", 0x1A, 0x02, true},
+        {"X1A2B", 0x1A, 0x2B, false},
+    };
+    for (const auto& c : cases) {
+        const HeaderLine header = ReadHeaderLine(c.line);
+        EXPECT_EQ(header.id1, c.id1) << c.line;
+        EXPECT_EQ(header.id2, c.id2) << c.line;
+        EXPECT_EQ(header.marked, c.marked) << c.line;
+    }
+}
+
+TEST(ReadHeaderLine, ConvertsPairsBeforeLookingForTheMark) {
+    EXPECT_THROW(ReadHeaderLine("@1A"), ConversionError);
+    EXPECT_THROW(ReadHeaderLine("1G2B"), ConversionError);  // no "@", still an error
+}
+
+TEST(ReadEraseLine, ReadsBothPairsAndALoneFourthCharacter) {
+    EXPECT_TRUE(IsEraseLine("$0102"));
+    EXPECT_TRUE(IsEraseLine("@1A2B$"));
+    EXPECT_FALSE(IsEraseLine(":0300300002337A1E"));
+    EXPECT_EQ(ReadEraseLine("$0102"), (std::array<std::uint8_t, 2>{0x01, 0x02}));
+    EXPECT_EQ(ReadEraseLine("$012"), (std::array<std::uint8_t, 2>{0x01, 0x02}));
+    EXPECT_THROW(ReadEraseLine("$01"), ConversionError);
+}
+
+TEST(DataRecordLine, OnlyTypeZeroRecordsCount) {
+    const struct {
+        std::string line;
+        bool record;
+    } cases[] = {
+        {":10010000214601360121470136007EFE09D2190140", true},
+        {":00000001FF", false},
+        {":020000040000FA", false},
+        {":0300300", false},  // shorter than 9 characters
+        {"0300300000", false},  // no ":"
+        {"$0102:0000", true},  // ":" anywhere, "00" at 8-9
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsDataRecordLine(c.line), c.record) << c.line;
+}
+
+TEST(ReadRecordBytes, ReadsPairsFromTheSecondCharacterDroppingAnOddLast) {
+    const std::string line43 = ":10010000214601360121470136007EFE09D2190140";
+    const std::vector<std::uint8_t> expected = {0x10, 0x01, 0x00, 0x00, 0x21, 0x46, 0x01, 0x36, 0x01, 0x21, 0x47,
+                                                0x01, 0x36, 0x00, 0x7E, 0xFE, 0x09, 0xD2, 0x19, 0x01, 0x40};
+    EXPECT_EQ(ReadRecordBytes(line43), expected);
+    EXPECT_EQ(ReadRecordBytes(line43 + "Z"), expected);  // 44 characters: still 21 pairs
+    // The ":" may stand anywhere; pairs still start at character 2.
+    EXPECT_EQ(ReadRecordBytes("x0100000007F8:"), (std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x00, 0x07, 0xF8}));
+}
+
+TEST(ReadRecordBytes, StopsAtTheFirstMalformedPair) {
+    try {
+        ReadRecordBytes(":1001000021G6");
+        FAIL() << "converted";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "'$G6' is not a valid integer value");
+    }
+}
+
+}  // namespace
+}  // namespace servoprog

@@ -1,0 +1,74 @@
+#include "firmware/package_check.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace servoprog {
+namespace {
+
+struct CheckCase {
+    const char* name;
+    std::string text;
+    std::optional<BootId> bootId;
+    // Expected fault; an empty message means the package passes.
+    PackageFault::Kind kind;
+    std::size_t line;
+    std::string message;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kGood = "@1A2B\r\n$0102\r\n:10010000214601360121470136007EFE09D2190140\r\n:00000001FF\r\n";
+
+class CheckListingTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckListingTest, NamesTheLineAndTheFault) {
+    const CheckCase& c = GetParam();
+    const std::optional<PackageFault> fault = CheckListing(SplitListing(c.text), c.bootId);
+    if (c.message.empty()) {
+        EXPECT_FALSE(fault) << fault->message;
+        return;
+    }
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, c.kind);
+    EXPECT_EQ(fault->line, c.line);
+    EXPECT_EQ(fault->message, c.message);
+}
+
+constexpr auto kBad = PackageFault::Kind::BadLine;
+constexpr auto kWrong = PackageFault::Kind::WrongServo;
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, CheckListingTest,
+    ::testing::Values(
+        CheckCase{"Good", kGood, BootId{0x1A, 0x2B}, kBad, 0, ""},
+        CheckCase{"GoodWithoutBootId", kGood, std::nullopt, kBad, 0, ""},
+        CheckCase{"SeventeenDataBytes", "@0000\n:11002000000102030405060708090A0B0C0D0E0F1047", std::nullopt, kBad, 0,
+                  ""},
+        CheckCase{"Empty", "", BootId{}, kBad, 0, "Bad package, line 0: the package holds no header line"},
+        CheckCase{"HeaderWithoutMark", "1A2B\n$0102", std::nullopt, kBad, 0,
+                  "Bad package, line 0: the header line has no \"@\""},
+        CheckCase{"HeaderPairMissing", "@1A", std::nullopt, kBad, 0,
+                  "Bad package, line 0: '$' is not a valid integer value"},
+        CheckCase{"OtherServo", kGood, BootId{0x1A, 0x2C}, kWrong, 0,
+                  "This package does not fit this servo: it is made for boot id 1A2B, the servo's bootloader is "
+                  "1A2C."},
+        CheckCase{"EraseCut", "@1A2B\n$0102\n$01", std::nullopt, kBad, 2,
+                  "Bad package, line 2: '$' is not a valid integer value"},
+        CheckCase{"RecordPair", "@1A2B\n:02001000AA 5EF", std::nullopt, kBad, 1,
+                  "Bad package, line 1: '$ 5' is not a valid integer value"},
+        CheckCase{"Checksum", "@1A2B\n:02001000AA55EE", std::nullopt, kBad, 1,
+                  "Bad package, line 1: the record's checksum is 0xEE, its bytes make 0xEF"},
+        CheckCase{"ChecksumMissing", "@1A2B\n:02001000AA55", std::nullopt, kBad, 1,
+                  "Bad package, line 1: the record ends before its checksum"},
+        CheckCase{"EighteenDataBytes", "@1A2B\n:12004000000102030405060708090A0B0C0D0E0F101115", std::nullopt,
+                  kBad, 1, "Bad package, line 1: the record holds 18 data bytes, at most 17 fit a packet"},
+        CheckCase{"HeaderIsAlsoAnEraseLine", "@1A2B$", std::nullopt, kBad, 0, ""},
+        CheckCase{"IgnoredRecordTypesAreNotChecked", "@1A2B\n:00000001FE\n:02000004ZZ", std::nullopt, kBad, 0,
+                  ""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace servoprog
