@@ -1,0 +1,116 @@
+#include "state_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace servoprog {
+namespace {
+
+std::string toHex(const std::uint8_t* data, std::size_t size) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 0x0F];
+    }
+    return text;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> fromHex(const nlohmann::json& value, const std::string& key, const std::string& fileName) {
+    const auto fail = [&] {
+        return StateFileError(fileName + ": \"" + key + "\" must be a string of " + std::to_string(2 * N) +
+                              " hexadecimal digits");
+    };
+    if (!value.is_string()) throw fail();
+    const std::string text = value.get<std::string>();
+    if (text.size() != 2 * N) throw fail();
+    std::array<std::uint8_t, N> bytes{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const int high = hexDigit(text[2 * i]);
+        const int low = hexDigit(text[2 * i + 1]);
+        if (high < 0 || low < 0) throw fail();
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return bytes;
+}
+
+const nlohmann::json* member(const nlohmann::json& object, const char* key, const std::string& where,
+                             const std::string& fileName) {
+    if (!object.is_object()) throw StateFileError(fileName + ": \"" + where + "\" must be an object");
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+VirtualServoState stateFromJson(const nlohmann::json& document, const std::string& fileName) {
+    VirtualServoState state;
+    if (auto* adapter = member(document, "adapter", "(top level)", fileName)) {
+        if (auto* product = member(*adapter, "product", "adapter", fileName)) {
+            if (!product->is_string()) throw StateFileError(fileName + ": \"adapter.product\" must be a string");
+            state.productName = product->get<std::string>();
+        }
+    }
+    if (auto* servo = member(document, "servo", "(top level)", fileName)) {
+        if (auto* present = member(*servo, "present", "servo", fileName)) {
+            if (!present->is_boolean()) throw StateFileError(fileName + ": \"servo.present\" must be true or false");
+            state.servoPresent = present->get<bool>();
+        }
+        if (auto* identity = member(*servo, "identity", "servo", fileName))
+            state.identity = fromHex<IdentityReply::kSize>(*identity, "servo.identity", fileName);
+        if (auto* memory = member(*servo, "memory", "servo", fileName))
+            state.memory = fromHex<kImageSize>(*memory, "servo.memory", fileName);
+    }
+    return state;
+}
+
+void stateToJson(const VirtualServoState& state, nlohmann::json& document) {
+    if (!document.is_object()) document = nlohmann::json::object();
+    document["adapter"]["product"] = state.productName;
+    document["servo"]["present"] = state.servoPresent;
+    document["servo"]["identity"] = toHex(state.identity.data(), state.identity.size());
+    document["servo"]["memory"] = toHex(state.memory.data(), state.memory.size());
+}
+
+nlohmann::json readStateFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw StateFileError("Cannot open file " + fileName);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw StateFileError(fileName + ": not a valid state file (" + e.what() + ")");
+    }
+}
+
+void writeStateFile(const std::string& fileName, const nlohmann::json& document) {
+    const std::string temporary = fileName + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << document.dump(2) << '\n';
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            throw StateFileError("Cannot create file " + fileName);
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, fileName, error);
+    if (error) {
+        std::remove(temporary.c_str());
+        throw StateFileError("Cannot create file " + fileName + ": " + error.message());
+    }
+}
+
+}  // namespace servoprog

@@ -1,0 +1,43 @@
+// The HID controller for virtual devices. Plug and unplug are queued and
+// delivered by start() or processPendingEvents(), never in the middle of a
+// transfer, the way hot-plug events reach the real controller. An eventfd
+// becomes readable while events are queued, so a window can watch it like
+// the real backend's monitor.
+#pragma once
+
+#include "link/hid_controller.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace servoprog {
+
+class VirtualController final : public HidController {
+public:
+    VirtualController();
+    ~VirtualController() override;
+    VirtualController(const VirtualController&) = delete;
+    VirtualController& operator=(const VirtualController&) = delete;
+
+    void plug(std::shared_ptr<HidDevice> device);
+    void unplug(const std::string& path);
+
+    void start() override;
+    int eventFd() const override { return fd_; }
+    void processPendingEvents() override;
+    bool hasPendingEvents() const { return !queue_.empty(); }
+
+private:
+    struct Event {
+        std::shared_ptr<HidDevice> arriving;  // null for an unplug
+        std::string path;
+    };
+    void signal();
+
+    std::deque<Event> queue_;
+    bool started_ = false;
+    int fd_ = -1;
+};
+
+}  // namespace servoprog

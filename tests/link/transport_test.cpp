@@ -1,0 +1,157 @@
+// Chunked memory transfers through the virtual servo, paced by a manual clock.
+#include "emulator/virtual_adapter.h"
+#include "link/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+
+namespace servoprog {
+namespace {
+
+using std::chrono::milliseconds;
+
+class TransportTest : public ::testing::Test {
+protected:
+    TransportTest() {
+        VirtualServoState s;
+        std::iota(s.memory.begin(), s.memory.end(), std::uint8_t{0x40});
+        servo.setState(s);
+        adapter = std::make_shared<VirtualAdapter>(servo, clock);
+        state.ClaimedDevice = adapter;
+    }
+
+    static unsigned address(const Report& command) { return command[2] << 8 | command[3]; }
+
+    ManualClock clock;
+    VirtualServo servo;
+    std::shared_ptr<VirtualAdapter> adapter;
+    LinkState state;
+    Transport transport{state, clock};
+};
+
+struct ChunkCase {
+    std::uint16_t address;
+    std::uint16_t length;
+    std::vector<std::pair<unsigned, unsigned>> chunks;  // address, length
+};
+
+class ChunkTest : public TransportTest, public ::testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(ChunkTest, ReadAndWriteSplitIntoPacedChunks) {
+    const ChunkCase& c = GetParam();
+    for (const std::uint8_t command : {CMD_READ_MEMORY, CMD_WRITE_MEMORY}) {
+        adapter->clearRecords();
+        std::vector<std::uint8_t> buffer(c.length + 1, 0xEE);
+        const auto start = clock.now();
+        const bool ok = command == CMD_READ_MEMORY
+                            ? transport.ReadServoMemory(command, c.address, buffer.data(), c.length)
+                            : transport.WriteServoMemory(command, c.address, buffer.data(), c.length);
+        EXPECT_TRUE(ok);
+        const auto commands = adapter->commands();
+        ASSERT_EQ(commands.size(), c.chunks.size());
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            EXPECT_EQ(commands[i][0], 4);
+            EXPECT_EQ(commands[i][1], command);
+            EXPECT_EQ(address(commands[i]), c.chunks[i].first);
+            EXPECT_EQ(commands[i][4], c.chunks[i].second);
+        }
+        // A 25 ms pause before every chunk, the first included.
+        const auto& records = adapter->records();
+        for (std::size_t i = 0, chunk = 0; i < records.size(); ++i) {
+            if (!records[i].fromHost) continue;
+            EXPECT_EQ(records[i].time - start, milliseconds(25 * (++chunk)));
+        }
+        if (command == CMD_READ_MEMORY && c.length > 0) {
+            for (std::size_t i = 0; i < c.length; ++i) EXPECT_EQ(buffer[i], servo.state().memory[c.address + i]);
+            EXPECT_EQ(buffer[c.length], 0xEE) << "read past the length";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ChunkTest,
+                         ::testing::Values(ChunkCase{0, 0, {}}, ChunkCase{0, 59, {{0, 59}}},
+                                           ChunkCase{10, 60, {{10, 59}, {69, 1}}},
+                                           ChunkCase{0, 95, {{0x0000, 59}, {0x003B, 36}}}));
+
+struct ReplyCase {
+    Fault fault;
+    bool readOk;
+    bool writeOk;
+};
+
+class ReplyTest : public TransportTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyTest, AcceptanceOfReadsAndWrites) {
+    std::array<std::uint8_t, 4> buffer{};
+    adapter->injectFault(0, GetParam().fault);
+    EXPECT_EQ(transport.ReadServoMemory(CMD_READ_MEMORY, 0, buffer.data(), 4), GetParam().readOk);
+    adapter->injectFault(1, GetParam().fault);
+    EXPECT_EQ(transport.WriteServoMemory(CMD_WRITE_MEMORY, 0, buffer.data(), 4), GetParam().writeOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReplyTest,
+                         ::testing::Values(ReplyCase{Fault::Refuse, false, false},
+                                           ReplyCase{Fault::ErrorByte, false, true},
+                                           ReplyCase{Fault::Acknowledge2, true, true},
+                                           ReplyCase{Fault::NoReply, false, false},
+                                           ReplyCase{Fault::WriteFails, false, false}));
+
+TEST_F(TransportTest, NoReplyWaitsOutTheMemoryTimeout) {
+    std::array<std::uint8_t, 4> buffer{};
+    adapter->injectFault(0, Fault::NoReply);
+    const auto start = clock.now();
+    EXPECT_FALSE(transport.ReadServoMemory(CMD_READ_MEMORY, 0, buffer.data(), 4));
+    EXPECT_EQ(clock.now() - start, milliseconds(25 + 500));
+    EXPECT_EQ(adapter->lastError(), DeviceError::Timeout);
+}
+
+TEST_F(TransportTest, FailureOnSecondChunkKeepsTheFirst) {
+    std::array<std::uint8_t, kImageSize> buffer{};
+    adapter->injectFault(1, Fault::Refuse);
+    EXPECT_FALSE(transport.ReadServoMemory(CMD_READ_MEMORY, 0, buffer.data(), kImageSize));
+    for (std::size_t i = 0; i < kImageSize; ++i)
+        EXPECT_EQ(buffer[i], i < 59 ? servo.state().memory[i] : 0) << "byte " << i;
+
+    // A write that fails on its second chunk has already changed the first.
+    std::array<std::uint8_t, kImageSize> zeros{};
+    adapter->injectFault(3, Fault::Refuse);
+    EXPECT_FALSE(transport.WriteServoMemory(CMD_WRITE_MEMORY, 0, zeros.data(), kImageSize));
+    EXPECT_EQ(servo.state().memory[58], 0);
+}
+
+TEST_F(TransportTest, BytesAfterTheChunkKeepWhatTheLastCommandLeft) {
+    std::array<std::uint8_t, kImageSize> image{};
+    std::iota(image.begin(), image.end(), std::uint8_t{1});
+    ASSERT_TRUE(transport.WriteServoMemory(CMD_WRITE_MEMORY, 0, image.data(), kImageSize));
+    std::array<std::uint8_t, 4> identity{};
+    ASSERT_TRUE(transport.ReadServoMemory(CMD_IDENTIFY, 0, identity.data(), 4));
+
+    const auto commands = adapter->commands();
+    ASSERT_EQ(commands.size(), 3u);
+    // Second write chunk: 36 fresh bytes, then the first chunk's bytes 41..63.
+    for (std::size_t i = 41; i < 64; ++i) EXPECT_EQ(commands[1][i], image[i - 5]) << "byte " << i;
+    // The identity query carries the whole tail of the last write.
+    for (std::size_t i = 5; i < 64; ++i) EXPECT_EQ(commands[2][i], commands[1][i]) << "byte " << i;
+}
+
+TEST_F(TransportTest, AddressWrapsAfterFFFF) {
+    std::array<std::uint8_t, 60> bytes{};
+    transport.WriteServoMemory(CMD_WRITE_MEMORY, 0xFFE0, bytes.data(), 60);
+    const auto commands = adapter->commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(address(commands[0]), 0xFFE0u);
+    EXPECT_EQ(address(commands[1]), (0xFFE0u + 59) & 0xFFFF);
+}
+
+TEST_F(TransportTest, NoClaimedDeviceFails) {
+    state.ClaimedDevice.reset();
+    std::array<std::uint8_t, 4> buffer{};
+    EXPECT_FALSE(transport.ReadServoMemory(CMD_READ_MEMORY, 0, buffer.data(), 4));
+    EXPECT_FALSE(transport.sendCommand());
+    EXPECT_FALSE(transport.receiveReply(milliseconds(500)));
+}
+
+}  // namespace
+}  // namespace servoprog
