@@ -15,7 +15,7 @@
 namespace servoprog {
 
 // How far below a whole number a time quotient may fall and still count as
-// that number. Shown times b * 0.102 come back as b - 4e-6 at worst after the
+// that number. Shown times b * 0.102 come back as b - 2e-5 at worst after the
 // single roundings; plain truncation would store them one lower (83 -> 82), so
 // a read and write without edits would change the servo. Deliberate entries
 // lie far further from the next step (0.1 s gives 0.98).
