@@ -1,0 +1,214 @@
+// Where every control of the main window sits, in the window's own pixels.
+// Positions follow the form: the outer page stack starts 8 px left of the
+// window and runs past its right and bottom edges, and the inner stack starts
+// 8 px left of the lower panel, so the window clips both.
+#include "Unit1.h"
+
+#include "command_column.h"
+#include "log_pane.h"
+#include "picture.h"
+#include "theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QSlider>
+#include <QStackedWidget>
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+QSlider* trackBar(QWidget* parent, const char* name, QPoint at, int lo, int hi, int value) {
+    auto* s = new QSlider(Qt::Horizontal, parent);
+    s->setObjectName(name);
+    s->setGeometry(QRect(at, QSize(100, 25)));
+    s->setRange(lo, hi);
+    s->setValue(value);
+    s->setTickPosition(QSlider::NoTicks);
+    s->setPageStep(std::max(1, (hi - lo) / 10));
+    return s;
+}
+
+// The design height of a check box is 17 px; the 17 px display face needs a
+// little more to keep its descenders.
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, QPoint at, int width) {
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    c->setGeometry(QRect(at, QSize(width, 21)));
+    return c;
+}
+
+QDoubleSpinBox* spinEdit(QWidget* parent, const char* name, QPoint at, const char* suffix, double lo, double hi,
+                         double step, double value) {
+    auto* e = new QDoubleSpinBox(parent);
+    e->setObjectName(name);
+    e->setGeometry(QRect(at, QSize(81, 23)));
+    e->setLocale(QLocale::c());
+    e->setDecimals(1);
+    e->setSuffix(suffix);
+    e->setRange(lo, hi);
+    e->setSingleStep(step);
+    e->setValue(value);
+    e->setAlignment(Qt::AlignCenter);
+    e->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    e->setEnabled(false);
+    return e;
+}
+
+QStackedWidget* pageControl(QWidget* parent, const char* name, QRect geometry) {
+    auto* p = new QStackedWidget(parent);
+    p->setObjectName(name);
+    p->setGeometry(geometry);
+    return p;
+}
+
+QWidget* page(QStackedWidget* control, const char* name) {
+    auto* w = new QWidget(control);
+    w->setObjectName(name);
+    control->addWidget(w);
+    return w;
+}
+
+}  // namespace
+
+void TForm1::buildLayout() {
+    setObjectName("Form1");
+    setWindowTitle("Form1");
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFixedSize(652, 577);
+    setFont(theme::font(theme::defaultFace, 11));
+    setAutoFillBackground(true);
+
+    cxpgcntrl2 = pageControl(this, "cxpgcntrl2", {-8, 0, 753, 585});
+    tsMain = page(cxpgcntrl2, "tsMain");
+
+    img2 = new Picture("img2", ":/art/banner.svg", Picture::Fit::Natural, tsMain);
+    img2->setGeometry(0, 585 - 41, 753, 41);
+    img1 = new Picture("img1", ":/art/header.svg", Picture::Fit::Stretch, tsMain);
+    img1->setGeometry(0, 0, 681, 185);
+    img7 = new Picture("img7", QString(), Picture::Fit::Stretch, tsMain);
+    img7->setGeometry(408, 16, 41, 33);
+    img8 = new Picture("img8", QString(), Picture::Fit::Stretch, tsMain);
+    img8->setGeometry(456, 16, 41, 33);
+    for (Picture* link : {img2, img7, img8}) link->setCursor(Qt::PointingHandCursor);
+
+    rzpnl1 = new QWidget(tsMain);
+    rzpnl1->setObjectName("rzpnl1");
+    rzpnl1->setGeometry(0, 185, 681, 360);
+    rzpnl1->setAutoFillBackground(true);
+
+    imgNoConn = new Picture("imgNoConn", ":/art/not_connected.svg", Picture::Fit::Stretch, tsMain);
+    imgConn = new Picture("imgConn", ":/art/connected.svg", Picture::Fit::Stretch, tsMain);
+    for (Picture* p : {imgNoConn, imgConn}) {
+        p->setGeometry(8, 548, 25, 25);
+        p->setEnabled(false);
+        p->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    imgConn->hide();
+
+    cxm1 = new LogPane("cxm1", tsMain);
+    cxm1->setGeometry(440, 64, 241, 121);
+    cxm1->setFont(theme::font(theme::logFace, 11));
+    cxm1->setPlainText("cxm1");
+
+    cxlbl3 = label(tsMain, "cxlbl3", "Programming Software V1.0", {516, 40});
+    cxlbl3->setFont(theme::displayFont(13));
+    cxlbl3->adjustSize();
+
+    cxpgcntrl1 = pageControl(rzpnl1, "cxpgcntrl1", {-8, 8, 673, 353});
+    tsFamilyA = page(cxpgcntrl1, "tsFamilyA");
+    tsFamilyB = page(cxpgcntrl1, "tsFamilyB");
+    buildFamilyAPage(tsFamilyA);
+    buildFamilyBPage(tsFamilyB);
+    cxpgcntrl1->setCurrentWidget(tsFamilyA);
+
+    vgscn1 = new CommandColumn(rzpnl1);
+    vgscn1->setGeometry(544, 40, 105, 313);
+}
+
+void TForm1::buildFamilyAPage(QWidget* p) {
+    imgFamilyABack = new Picture("imgFamilyABack", ":/art/page.svg", Picture::Fit::Stretch, p);
+    imgFamilyABack->setGeometry(0, 0, 673, 353);
+
+    a.cxlbl1 = label(p, "cxlbl1", "Basic Parameter", {48, 24});
+    a.cxlbl1->setFont(theme::displayFont(17));
+    a.cxlbl1->hide();
+
+    a.rztrAngle = trackBar(p, "rztrAngle", {208, 56}, 0, 255, 22);
+    a.rztrNeutral = trackBar(p, "rztrNeutral", {208, 81}, -128, 127, 0);
+    a.rztrPWM = trackBar(p, "rztrPWM", {208, 105}, 100, 255, 100);
+    a.rztrDamping = trackBar(p, "rztrDamping", {208, 130}, 50, 600, 50);
+    a.rztrSensi = trackBar(p, "rztrSensi", {208, 155}, 0, 3, 1);
+    a.rztrPPM = trackBar(p, "rztrPPM", {352, 4}, 0, 2, 0);
+    a.rztrPPM->hide();
+    a.lbl2 = label(p, "lbl2", "lbl2", {48, 56});
+    a.lbl6 = label(p, "lbl6", "lbl6", {48, 83});
+    a.lbl3 = label(p, "lbl3", "lbl3", {48, 109});
+    a.lbl4 = label(p, "lbl4", "lbl4", {48, 134});
+    a.lbl5 = label(p, "lbl5", "lbl5", {48, 157});
+    a.lbl1 = label(p, "lbl1", "lbl1", {280, 8});
+    a.lbl1->hide();
+
+    a.ckSoftStart = checkBox(p, "ckSoftStart", "Soft Start", {368, 56}, 115);
+    a.ckInv = checkBox(p, "ckInv", "Inversion", {368, 80}, 115);
+    a.ckNB = checkBox(p, "ckNB", "Narrow Band", {368, 104}, 115);
+    a.ckSSR = checkBox(p, "ckSSR", "SANWA SSR", {368, 128}, 115);
+    a.ckOLpro = checkBox(p, "ckOLpro", "Over Load Protect", {48, 216}, 137);
+
+    a.lbl7 = label(p, "lbl7", "Lose PPM Protect", {368, 152});
+    a.cbbLostPPM = new QComboBox(p);
+    a.cbbLostPPM->setObjectName("cbbLostPPM");
+    a.cbbLostPPM->addItems({"Release", "Keep Position", "Go Neutral Position"});
+    a.cbbLostPPM->setGeometry(368, 176, 113, 23);
+    a.cbbLostPPM->setFont(theme::font(theme::defaultFace, 13, true));
+
+    a.lbl8 = label(p, "lbl8", "Level 1: ", {48, 248});
+    a.lbl9 = label(p, "lbl9", "Level 2: ", {48, 272});
+    a.lbl10 = label(p, "lbl10", "Level 3: ", {48, 296});
+    a.edtL1Time = spinEdit(p, "edtL1Time", {120, 244}, " S", 0, 10.5, 0.2, 1.5);
+    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, " S", 0, 10.5, 0.2, 5);
+    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, " S", 0, 10.5, 0.2, 10.5);
+    a.edtL1PWM = spinEdit(p, "edtL1PWM", {216, 244}, " %", 29, 100, 0.1, 60);
+    a.edtL2PWM = spinEdit(p, "edtL2PWM", {216, 268}, " %", 29, 100, 0.1, 40);
+    a.edtL3PWM = spinEdit(p, "edtL3PWM", {216, 292}, " %", 29, 100, 0.1, 29);
+
+    a.cxgrpbx2 = new QGroupBox(p);
+    a.cxgrpbx2->setObjectName("cxgrpbx2");
+    a.cxgrpbx2->setGeometry(312, 248, 201, 81);
+    a.cxlblServoName = label(a.cxgrpbx2, "cxlblServoName", "Servo Name:", {8, 16});
+    a.cxlblManuf = label(a.cxgrpbx2, "cxlblManuf", "Manufacture:", {8, 36});
+    a.cxlblFirm = label(a.cxgrpbx2, "cxlblFirm", "Firmware:", {8, 56});
+    a.cxlblServoName->setFont(theme::font(theme::defaultFace, 14, true));
+}
+
+void TForm1::buildFamilyBPage(QWidget* p) {
+    b.cxlbl4 = label(p, "cxlbl4", "Basic Parameter", {48, 24});
+    b.cxlbl4->setFont(theme::displayFont(17));
+    b.cxlbl4->adjustSize();
+
+    b.cxgrpbx3 = new QGroupBox(p);
+    b.cxgrpbx3->setObjectName("cxgrpbx3");
+    b.cxgrpbx3->setGeometry(40, 56, 320, 120);
+    b.lbl12 = label(b.cxgrpbx3, "lbl12", "ProPTL:", {24, 16});
+    b.lbl13 = label(b.cxgrpbx3, "lbl13", "PWM Power:", {24, 53});
+    b.rztr2 = trackBar(b.cxgrpbx3, "rztr2", {184, 16}, 0, 255, 22);
+    b.rztr3 = trackBar(b.cxgrpbx3, "rztr3", {184, 49}, 100, 255, 100);
+    b.ck1 = checkBox(b.cxgrpbx3, "ck1", "Inversion", {24, 88}, 115);
+
+    b.cxgrpbx4 = new QGroupBox("Servo Information", p);
+    b.cxgrpbx4->setObjectName("cxgrpbx4");
+    b.cxgrpbx4->setGeometry(40, 192, 320, 90);
+    b.cxlbl5 = label(b.cxgrpbx4, "cxlbl5", "Servo Name:", {8, 24});
+    b.cxlbl6 = label(b.cxgrpbx4, "cxlbl6", "Manufacture:", {8, 44});
+    b.cxlbl7 = label(b.cxgrpbx4, "cxlbl7", "Firmware:", {8, 64});
+}

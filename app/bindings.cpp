@@ -1,0 +1,89 @@
+#include "bindings.h"
+
+#include "params/controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <algorithm>
+
+using namespace servoprog;
+
+Bindings::~Bindings() {
+    for (const auto& connection : connections_) QObject::disconnect(connection);
+    for (auto [control, handle] : observers_) control->removeObserver(handle);
+}
+
+void Bindings::observe(Observable& control, std::function<void()> refresh) {
+    refresh();
+    observers_.emplace_back(&control, control.addObserver(std::move(refresh)));
+}
+
+void Bindings::bind(TrackBar& control, QSlider* widget) {
+    observe(control, [&control, widget] {
+        const QSignalBlocker block(widget);
+        widget->setRange(control.min(), control.max());
+        widget->setValue(control.position());
+        widget->setVisible(control.visible());
+    });
+    connections_.push_back(
+        QObject::connect(widget, &QSlider::valueChanged, [&control](int value) { control.setPosition(value); }));
+}
+
+void Bindings::bind(CheckBox& control, QCheckBox* widget) {
+    observe(control, [&control, widget] {
+        const QSignalBlocker block(widget);
+        widget->setChecked(control.checked());
+        widget->setEnabled(control.enabled());
+    });
+    connections_.push_back(
+        QObject::connect(widget, &QCheckBox::toggled, [&control](bool checked) { control.setChecked(checked); }));
+}
+
+void Bindings::bind(SpinEdit& control, QDoubleSpinBox* widget) {
+    observe(control, [&control, widget] {
+        const QSignalBlocker block(widget);
+        widget->setDecimals(control.decimals());
+        widget->setSuffix(QString::fromStdString(control.suffix()));
+        widget->setSingleStep(control.increment());
+        // The widget clamps what it holds, so its range is widened to show a
+        // value from a servo or file that lies outside what a user may enter.
+        widget->setRange(std::min(control.min(), control.value()), std::max(control.max(), control.value()));
+        widget->setValue(control.value());
+        widget->setEnabled(control.enabled());
+    });
+    widget->setKeyboardTracking(false);
+    connections_.push_back(QObject::connect(widget, &QDoubleSpinBox::valueChanged, [&control, widget](double value) {
+        if (control.inUserRange(value)) {
+            control.setValue(value);
+            return;
+        }
+        const QSignalBlocker block(widget);
+        widget->setValue(control.value());
+    }));
+}
+
+void Bindings::bind(ComboBox& control, QComboBox* widget) {
+    observe(control, [&control, widget] {
+        const QSignalBlocker block(widget);
+        if (widget->count() != static_cast<int>(control.items().size())) {
+            widget->clear();
+            for (const auto& item : control.items()) widget->addItem(QString::fromStdString(item));
+        }
+        widget->setCurrentIndex(control.itemIndex());
+    });
+    connections_.push_back(QObject::connect(widget, &QComboBox::currentIndexChanged,
+                                            [&control](int index) { control.setItemIndex(index); }));
+}
+
+void Bindings::bind(Label& control, QLabel* widget) {
+    observe(control, [&control, widget] {
+        widget->setText(QString::fromStdString(control.text()));
+        widget->adjustSize();
+        widget->setVisible(control.visible());
+    });
+}

@@ -1,0 +1,18 @@
+// The message log pane: one message per paragraph, wrapped to the pane's
+// width, no line limit. It stays editable like an ordinary memo.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QStringList>
+
+class LogPane : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    LogPane(const QString& objectName, QWidget* parent);
+
+    void appendLine(const QString& line);
+    void deleteLastLine();
+    // Paints now, for progress shown while a long command holds the thread.
+    void repaintNow();
+    QStringList lines() const;
+};

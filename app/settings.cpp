@@ -1,0 +1,30 @@
+#include "settings.h"
+
+#include <QSettings>
+
+namespace settings {
+
+namespace {
+struct LinkSetting {
+    const char* key;
+    const char* fallback;
+};
+
+LinkSetting linkSetting(Link link) {
+    switch (link) {
+        case Link::Home: return {"links/home", "https://servoprog.example.org/"};
+        case Link::Community: return {"links/community", "https://servoprog.example.org/community"};
+        case Link::Videos: return {"links/videos", "https://servoprog.example.org/videos"};
+    }
+    return {"", ""};
+}
+}  // namespace
+
+QUrl linkAddress(Link link) {
+    const LinkSetting s = linkSetting(link);
+    const QUrl url(QSettings().value(s.key, s.fallback).toString(), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) return {};
+    return url;
+}
+
+}  // namespace settings

@@ -1,0 +1,36 @@
+// The window's colours and fonts in one place.
+//
+// The window asks for its design faces by name ("Agency FB", "微软雅黑",
+// "MS Sans Serif"); installFontSubstitutes() maps each to a close face that
+// the setup script installs, so the names keep working where the originals
+// exist and fall back cleanly where they do not.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+namespace theme {
+
+inline const QColor panel{0x23, 0x18, 0x15};     // lower panel and command column
+inline const QColor slate{0x48, 0x51, 0x57};     // log pane, group boxes, button faces
+inline const QColor slateLabel{0x47, 0x50, 0x56};
+inline const QColor accent{0xe0, 0x8a, 0x2e};    // focus ring and artwork highlights
+
+inline constexpr const char* displayFace = "Agency FB";
+inline constexpr const char* logFace = "微软雅黑";
+inline constexpr const char* defaultFace = "MS Sans Serif";
+
+void installFontSubstitutes();
+
+// The narrow bold display face at a pixel size.
+QFont displayFont(int pixelSize, bool bold = true);
+QFont font(const char* face, int pixelSize, bool bold = false);
+
+}  // namespace theme
+
+namespace theme {
+// The dark look of the editor's controls (sliders, check boxes, spin edits,
+// the drop-down list, group boxes, the log's scroll bar).
+QString styleSheet();
+}  // namespace theme
