@@ -1,0 +1,26 @@
+// The block transformation behind TXAes, for callers that have already set up
+// a valid aes_ctx (rounds 10, 12 or 14 and the matching direction bit).
+// Blocks are 16 bytes; input and output may be the same memory.
+#pragma once
+
+#include "Xaes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace cipher::core {
+
+void expandEncryptKey(const std::uint8_t* key, unsigned keyLen, aes_ctx& ctx);
+void expandDecryptKey(const std::uint8_t* key, unsigned keyLen, aes_ctx& ctx);
+
+void encryptBlock(const aes_ctx& ctx, const std::uint8_t* in, std::uint8_t* out);
+void decryptBlock(const aes_ctx& ctx, const std::uint8_t* in, std::uint8_t* out);
+
+// CBC over `blocks` blocks. `chain` (16 bytes) is the vector on entry and the
+// last ciphertext block on return, so consecutive calls continue one chain.
+void cbcEncrypt(const aes_ctx& ctx, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                std::uint8_t* chain);
+void cbcDecrypt(const aes_ctx& ctx, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                std::uint8_t* chain);
+
+}  // namespace cipher::core

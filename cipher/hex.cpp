@@ -1,0 +1,45 @@
+// Hexadecimal text of TXAes: HexToStr makes text from bytes, StrToHex bytes
+// from text, whatever the names suggest.
+#include "Xaes.h"
+
+#include <cstdint>
+
+namespace cipher {
+namespace {
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+char* TXAes::HexToStr(const std::uint8_t* bytes, char* text, int count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char* p = text;
+    for (int i = 0; i < count; ++i) {
+        *p++ = kDigits[bytes[i] >> 4];
+        *p++ = kDigits[bytes[i] & 0x0F];
+    }
+    *p = '\0';
+    return text;
+}
+
+bool TXAes::StrToHex(const char* text, int textLength, std::uint8_t* bytes, int count) {
+    const std::int64_t digits = 2 * std::int64_t{count};
+    if (textLength < 0 || textLength > digits) return false;
+    const std::int64_t missing = digits - textLength;
+    // Working digit i is '0' for the missing leading digits, else text[i - missing].
+    auto digit = [&](std::int64_t i) { return i < missing ? 0 : digitValue(text[i - missing]); };
+    for (int i = 0; i < textLength; ++i) {
+        if (digitValue(text[i]) < 0) return false;
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(16 * digit(2 * i) + digit(2 * i + 1));
+    }
+    return true;
+}
+
+}  // namespace cipher

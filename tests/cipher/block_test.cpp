@@ -1,0 +1,227 @@
+// Key setup, single blocks and CBC buffers of TXAes.
+#include "Xaes.h"
+#include "reference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace cipher {
+namespace {
+
+using testing::Bytes;
+using testing::Mode;
+
+Bytes fromHex(const std::string& hex) {
+    Bytes out(hex.size() / 2);
+    EXPECT_TRUE(TXAes::StrToHex(hex.data(), static_cast<int>(hex.size()), out.data(), static_cast<int>(out.size())));
+    return out;
+}
+
+Bytes sequenceKey(std::size_t n) {
+    Bytes key(n);
+    for (std::size_t i = 0; i < n; ++i) key[i] = static_cast<std::uint8_t>(i);
+    return key;
+}
+
+struct KnownAnswer {
+    unsigned keyLen;
+    std::uint32_t rounds;
+    const char* ciphertext;
+};
+
+class CipherKnownAnswer : public ::testing::TestWithParam<KnownAnswer> {};
+
+// FIPS-197 Appendix C: key 00 01 02 ..., plaintext 00112233...eeff.
+TEST_P(CipherKnownAnswer, LowLevelAndComponentGiveTheStandardsResult) {
+    const auto& [keyLen, rounds, expectedHex] = GetParam();
+    const Bytes key = sequenceKey(keyLen);
+    const Bytes plain = fromHex("00112233445566778899aabbccddeeff");
+    const Bytes expected = fromHex(expectedHex);
+
+    aes_ctx enc{}, dec{};
+    ASSERT_EQ(TXAes::aes_enc_key(key.data(), keyLen, enc), 1);
+    EXPECT_EQ(enc.rounds, rounds);
+    EXPECT_EQ(enc.blockLength, 17u);
+    ASSERT_EQ(TXAes::aes_dec_key(key.data(), keyLen, dec), 1);
+    EXPECT_EQ(dec.rounds, rounds);
+    EXPECT_EQ(dec.blockLength, 18u);
+
+    Bytes out(16);
+    ASSERT_EQ(TXAes::aes_enc_blk(plain.data(), out.data(), enc), 1);
+    EXPECT_EQ(out, expected);
+    ASSERT_EQ(TXAes::aes_dec_blk(expected.data(), out.data(), dec), 1);
+    EXPECT_EQ(out, plain);
+
+    TXAes xaes;
+    xaes.SetKeyLen(static_cast<int>(keyLen));
+    Bytes block = plain;  // in place
+    ASSERT_TRUE(xaes.AESEncBlk(block.data(), block.data(), key.data()));
+    EXPECT_EQ(block, expected);
+    ASSERT_TRUE(xaes.AESDecBlk(block.data(), block.data(), key.data()));
+    EXPECT_EQ(block, plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fips197, CipherKnownAnswer,
+                         ::testing::Values(KnownAnswer{16, 10, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+                                           KnownAnswer{24, 12, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+                                           KnownAnswer{32, 14, "8ea2b7ca516745bfeafc49904b496089"}));
+
+TEST(CipherKeySetup, RefusedLengthsLeaveNoScheduleButSetTheDirection) {
+    const Bytes key = sequenceKey(128);
+    for (unsigned length : {0u, 8u, 15u, 17u, 20u, 31u, 33u, 128u, 192u, 256u}) {
+        SCOPED_TRACE(length);
+        aes_ctx ctx;
+        std::memset(&ctx, 0xEE, sizeof ctx);  // whatever the record held before
+        EXPECT_EQ(TXAes::aes_enc_key(key.data(), length, ctx), 0);
+        EXPECT_EQ(ctx.rounds, 0u);
+        EXPECT_EQ(ctx.blockLength, 17u);
+        Bytes out(16, 0xC3);
+        EXPECT_EQ(TXAes::aes_enc_blk(key.data(), out.data(), ctx), 0);
+        EXPECT_EQ(out, Bytes(16, 0xC3));
+
+        std::memset(&ctx, 0xEE, sizeof ctx);
+        EXPECT_EQ(TXAes::aes_dec_key(key.data(), length, ctx), 0);
+        EXPECT_EQ(ctx.rounds, 0u);
+        EXPECT_EQ(ctx.blockLength, 18u);
+        EXPECT_EQ(TXAes::aes_dec_blk(key.data(), out.data(), ctx), 0);
+        EXPECT_EQ(out, Bytes(16, 0xC3));
+    }
+}
+
+TEST(CipherKeySetup, BlockOperationsRefuseTheOtherDirection) {
+    const Bytes key = sequenceKey(16);
+    aes_ctx enc{}, dec{};
+    ASSERT_EQ(TXAes::aes_enc_key(key.data(), 16, enc), 1);
+    ASSERT_EQ(TXAes::aes_dec_key(key.data(), 16, dec), 1);
+    Bytes out(16, 0x11);
+    EXPECT_EQ(TXAes::aes_dec_blk(key.data(), out.data(), enc), 0);
+    EXPECT_EQ(TXAes::aes_enc_blk(key.data(), out.data(), dec), 0);
+    EXPECT_EQ(out, Bytes(16, 0x11));
+}
+
+TEST(CipherKeyLength, OnlySixteenTwentyFourAndThirtyTwoAreTaken) {
+    struct Case {
+        int value;
+        bool accepted;
+    };
+    for (const auto& [value, accepted] : {Case{24, true}, Case{32, true}, Case{16, true}, Case{20, false},
+                                          Case{0, false}, Case{-16, false}, Case{128, false}}) {
+        SCOPED_TRACE(value);
+        TXAes xaes;
+        xaes.SetKeyLen(32);
+        int notices = 0;
+        xaes.SetNotifier([&](std::string_view caption, std::string_view text) {
+            ++notices;
+            EXPECT_EQ(caption, "Error");
+            EXPECT_EQ(text, "密钥长度只能为16，24，32");
+        });
+        xaes.SetKeyLen(value);
+        EXPECT_EQ(xaes.KeyLen(), accepted ? value : 32);
+        EXPECT_EQ(notices, accepted ? 0 : 1);
+    }
+}
+
+TEST(CipherKeyLength, StartsAtSixteenAndReportsOnStandardErrorByDefault) {
+    TXAes xaes;
+    EXPECT_EQ(xaes.KeyLen(), 16);
+    ::testing::internal::CaptureStderr();
+    xaes.SetKeyLen(20);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: 密钥长度只能为16，24，32\n");
+    EXPECT_EQ(xaes.KeyLen(), 16);
+}
+
+class CipherAgainstOpenSsl : public ::testing::TestWithParam<int> {
+protected:
+    std::mt19937 rng{static_cast<unsigned>(GetParam())};
+    TXAes xaes;
+    void SetUp() override { xaes.SetKeyLen(GetParam()); }
+    Bytes key() { return testing::randomBytes(rng, static_cast<std::size_t>(GetParam())); }
+};
+
+TEST_P(CipherAgainstOpenSsl, RandomBlocks) {
+    for (int i = 0; i < 200; ++i) {
+        const Bytes k = key(), plain = testing::randomBytes(rng, 16);
+        Bytes out(16);
+        ASSERT_TRUE(xaes.AESEncBlk(plain.data(), out.data(), k.data()));
+        const Bytes expected = testing::openssl(Mode::Ecb, true, k, {}, plain);
+        ASSERT_EQ(out, expected);
+        ASSERT_TRUE(xaes.AESDecBlk(expected.data(), out.data(), k.data()));
+        ASSERT_EQ(out, plain);
+    }
+}
+
+// Lengths around the multi-block stride of the decryption, so the tail
+// handling and in-place chaining are both exercised.
+TEST_P(CipherAgainstOpenSsl, RandomCbcBuffersInPlaceAndApart) {
+    for (unsigned blocks : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 64u, 257u}) {
+        SCOPED_TRACE(blocks);
+        const Bytes k = key(), iv = testing::randomBytes(rng, 16), plain = testing::randomBytes(rng, 16 * blocks);
+        const Bytes expected = testing::openssl(Mode::Cbc, true, k, iv, plain);
+        const unsigned length = 16 * blocks;
+
+        Bytes out(length);
+        ASSERT_TRUE(xaes.AESEncBuf(plain.data(), length, out.data(), k.data(), iv.data()));
+        EXPECT_EQ(out, expected);
+        Bytes inPlace = plain;
+        ASSERT_TRUE(xaes.AESEncBuf(inPlace.data(), length, inPlace.data(), k.data(), iv.data()));
+        EXPECT_EQ(inPlace, expected);
+
+        ASSERT_TRUE(xaes.AESDecBuf(expected.data(), length, out.data(), k.data(), iv.data()));
+        EXPECT_EQ(out, plain);
+        ASSERT_TRUE(xaes.AESDecBuf(inPlace.data(), length, inPlace.data(), k.data(), iv.data()));
+        EXPECT_EQ(inPlace, plain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeySizes, CipherAgainstOpenSsl, ::testing::Values(16, 24, 32));
+
+TEST(CipherBuffer, LengthsThatAreNotWholeBlocksWriteNothing) {
+    TXAes xaes;
+    const Bytes key(16, 7), iv(16, 9), in(48, 1);
+    for (unsigned length : {0u, 1u, 15u, 17u, 31u, 47u}) {
+        SCOPED_TRACE(length);
+        Bytes out(48, 0xAA);
+        EXPECT_FALSE(xaes.AESEncBuf(in.data(), length, out.data(), key.data(), iv.data()));
+        EXPECT_FALSE(xaes.AESDecBuf(in.data(), length, out.data(), key.data(), iv.data()));
+        EXPECT_EQ(out, Bytes(48, 0xAA));
+    }
+}
+
+TEST(CipherBuffer, OneBlockIsTheBlockCipherOfPlaintextXorVector) {
+    TXAes xaes;
+    std::mt19937 rng(5);
+    const Bytes key = testing::randomBytes(rng, 16), iv = testing::randomBytes(rng, 16),
+                plain = testing::randomBytes(rng, 16);
+    Bytes mixed(16), expected(16), out(16);
+    std::transform(plain.begin(), plain.end(), iv.begin(), mixed.begin(), std::bit_xor<>());
+    ASSERT_TRUE(xaes.AESEncBlk(mixed.data(), expected.data(), key.data()));
+    ASSERT_TRUE(xaes.AESEncBuf(plain.data(), 16, out.data(), key.data(), iv.data()));
+    EXPECT_EQ(out, expected);
+}
+
+TEST(CipherBuffer, VectorIsNotWrittenBackSoChainsContinueFromTheLastBlock) {
+    TXAes xaes;
+    std::mt19937 rng(6);
+    const Bytes key = testing::randomBytes(rng, 16), iv = testing::randomBytes(rng, 16),
+                plain = testing::randomBytes(rng, 160);
+    Bytes whole(160), parts(160);
+    ASSERT_TRUE(xaes.AESEncBuf(plain.data(), 160, whole.data(), key.data(), iv.data()));
+
+    Bytes vector = iv;
+    ASSERT_TRUE(xaes.AESEncBuf(plain.data(), 96, parts.data(), key.data(), vector.data()));
+    EXPECT_EQ(vector, iv);
+    ASSERT_TRUE(xaes.AESEncBuf(plain.data() + 96, 64, parts.data() + 96, key.data(), parts.data() + 80));
+    EXPECT_EQ(parts, whole);
+
+    Bytes back(160);
+    ASSERT_TRUE(xaes.AESDecBuf(whole.data(), 80, back.data(), key.data(), vector.data()));
+    EXPECT_EQ(vector, iv);
+    ASSERT_TRUE(xaes.AESDecBuf(whole.data() + 80, 80, back.data() + 80, key.data(), whole.data() + 64));
+    EXPECT_EQ(back, plain);
+}
+
+}  // namespace
+}  // namespace cipher
