@@ -1,0 +1,97 @@
+// The programmer's shared state and its commands: adapter arrival and unplug,
+// the presence poll tick, Read, Write, Open and Save. Views (the window,
+// servoctl) call the handlers and show what the Programmer tells them through
+// ProgrammerView and the observable labels and editors.
+//
+// Ownership: the Programmer owns LinkState, the shared ParameterImage, the
+// transport (with the shared command and reply buffers), both editors and the
+// servo information labels. It borrows the controller, the view and the
+// clock, which must outlive it. Everything runs on one thread.
+#pragma once
+
+#include "clock.h"
+#include "hid_controller.h"
+#include "link_state.h"
+#include "programmer_view.h"
+#include "transport.h"
+
+#include "params/codec.h"
+#include "params/controls.h"
+#include "params/family_a_editor.h"
+#include "params/family_b_editor.h"
+#include "params/parameter_image.h"
+
+#include <memory>
+#include <string>
+
+namespace servoprog {
+
+class Programmer {
+public:
+    Programmer(HidController& jv1, ProgrammerView& view, Clock& clock);
+    ~Programmer();
+    Programmer(const Programmer&) = delete;
+    Programmer& operator=(const Programmer&) = delete;
+
+    // Adapter link.
+    void jv1Arrival(const std::shared_ptr<HidDevice>& device);
+    void jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device);
+    void AdapterConnected();
+    void AdapterRemoved();
+    void ShowConnection(bool connected);
+    // Releases the claimed adapter, as closing the window does.
+    void FormDestroy();
+
+    // One poll tick.
+    void tmr1Timer();
+
+    // Commands.
+    void imgReadClick();
+    void img5Click();
+    void imgOpenClick();
+    void imgSaveClick();
+
+    // Starts or stops the poll timer; the view follows.
+    void setPollTimer(bool enabled);
+    bool pollTimerEnabled() const { return pollTimer_; }
+    bool connected() const { return connected_; }
+
+    LinkState& state() { return state_; }
+    Transport& transport() { return transport_; }
+    ProgrammerView& view() { return view_; }
+    Clock& clock() { return clock_; }
+    HidController& controller() { return jv1_; }
+    ParameterImage& sharedImage() { return image_; }
+    FamilyAEditor& editorA() { return editorA_; }
+    FamilyBEditor& editorB() { return editorB_; }
+
+    // Servo information: the family-A group, then the family-B group.
+    Label cxlblServoName{"Servo Name:"};
+    Label cxlblManuf{"Manufacture:"};
+    Label cxlblFirm{"Firmware:"};
+    Label cxlbl5{"Servo Name:"};
+    Label cxlbl6{"Manufacture:"};
+    Label cxlbl7{"Firmware:"};
+
+private:
+    void showNameAndDate(const ParameterImage& image);
+
+    HidController& jv1_;
+    ProgrammerView& view_;
+    Clock& clock_;
+    LinkState state_;
+    Transport transport_{state_, clock_};
+    ParameterImage image_;
+    FamilyAEditor editorA_;
+    FamilyBEditor editorB_;
+    bool pollTimer_ = false;
+    bool connected_ = false;
+};
+
+// "Servo Name: QEN " and image bytes 64..71 up to the first zero, each byte
+// one character (Latin-1, given out as UTF-8).
+std::string servoNameLine(const ParameterImage& image);
+// "Manufacture: 2020/3/15" from bytes 50 (year - 2000), 49, 48.
+std::string manufactureLine(const ParameterImage& image);
+
+}  // namespace servoprog

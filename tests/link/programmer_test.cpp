@@ -1,0 +1,359 @@
+// The Programmer's adapter link, presence poll, Read and Write, through the
+// virtual adapter and servo on a manual clock.
+#include "fake_view.h"
+
+#include "emulator/emulator.h"
+#include "link/programmer.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace servoprog {
+namespace {
+
+using std::chrono::milliseconds;
+using Lines = std::vector<std::string>;
+
+class ProgrammerTest : public ::testing::Test {
+protected:
+    void start() { emulator.controller().start(); }
+    // Starts and lets the first tick find the servo.
+    void startWithServo() {
+        start();
+        programmer.tmr1Timer();
+        view.log.clear();
+    }
+    void setIdentity(std::array<std::uint8_t, 4> identity) {
+        auto s = servo().state();
+        s.identity = identity;
+        servo().setState(s);
+    }
+    VirtualServo& servo() { return emulator.servo(); }
+    VirtualAdapter& adapter() { return emulator.adapter(); }
+    std::shared_ptr<VirtualAdapter> secondAdapter(const std::string& path, std::uint16_t vid = kAdapterVendorId) {
+        return std::make_shared<VirtualAdapter>(otherServo, clock, path, vid, kAdapterProductId);
+    }
+
+    ManualClock clock;
+    Emulator emulator{clock};
+    VirtualServo otherServo{VirtualServoState{"Second Adapter"}};
+    FakeView view;
+    Programmer programmer{emulator.controller(), view, clock};
+    const LinkState& state = programmer.state();
+};
+
+TEST_F(ProgrammerTest, AdapterPresentAtStartIsClaimedAndAnnounced) {
+    EXPECT_FALSE(view.timer);
+    start();
+    EXPECT_EQ(view.log, (Lines{"Adapter plug-in!", "Info:Virtual Servo Adapter"}));
+    EXPECT_TRUE(view.connected);
+    EXPECT_TRUE(view.timer);
+    EXPECT_TRUE(state.LinkUp);
+    EXPECT_EQ(state.ClaimedDevice, emulator.adapterDevice());
+    EXPECT_TRUE(adapter().records().empty()) << "claiming sends nothing";
+}
+
+TEST_F(ProgrammerTest, OtherDevicesAreIgnored) {
+    startWithServo();
+    auto foreign = secondAdapter("foreign", 0x1234);
+    emulator.controller().plug(foreign);
+    emulator.controller().processPendingEvents();
+    emulator.controller().unplug("foreign");
+    emulator.controller().processPendingEvents();
+    EXPECT_TRUE(view.log.empty());
+    EXPECT_TRUE(state.LinkUp);
+    EXPECT_EQ(state.ClaimedDevice, emulator.adapterDevice());
+}
+
+TEST_F(ProgrammerTest, SecondAdapterReannouncesTheFirstAndItsServo) {
+    startWithServo();
+    EXPECT_TRUE(state.ServoPresent);
+    emulator.controller().plug(secondAdapter("second"));
+    emulator.controller().processPendingEvents();
+    EXPECT_EQ(view.log, (Lines{"Adapter plug-in!", "Info:Virtual Servo Adapter"}));
+    EXPECT_EQ(state.ClaimedDevice, emulator.adapterDevice());
+    EXPECT_FALSE(state.ServoPresent);
+    programmer.tmr1Timer();
+    EXPECT_EQ(view.last(), "Servo plug-in!");
+}
+
+TEST_F(ProgrammerTest, UnplugAndReplug) {
+    startWithServo();
+    emulator.controller().unplug("virtual:0");
+    emulator.controller().processPendingEvents();
+    EXPECT_EQ(view.log, Lines{"Adapter remove!"});
+    EXPECT_FALSE(view.connected);
+    EXPECT_FALSE(view.timer);
+    EXPECT_FALSE(state.LinkUp);
+    EXPECT_EQ(state.ClaimedDevice, nullptr);
+    programmer.tmr1Timer();
+    EXPECT_EQ(view.log, Lines{"Adapter remove!"}) << "no Servo remove! on the removal path";
+
+    emulator.controller().plug(emulator.adapterDevice());
+    emulator.controller().processPendingEvents();
+    EXPECT_EQ(view.log, (Lines{"Adapter plug-in!", "Info:Virtual Servo Adapter"}));
+    EXPECT_TRUE(view.timer);
+    programmer.tmr1Timer();
+    EXPECT_EQ(view.last(), "Servo plug-in!");
+}
+
+TEST_F(ProgrammerTest, FailedClaimReportsRemovalAndStopsTheTimer) {
+    // Someone else takes the adapter before the Programmer sees it arrive.
+    emulator.controller().setOnArrival([&](const std::shared_ptr<HidDevice>& d) {
+        emulator.controller().CheckOutByID(kAdapterVendorId, kAdapterProductId);
+        programmer.jv1Arrival(d);
+    });
+    start();
+    EXPECT_EQ(view.log, Lines{"Adapter remove!"});
+    EXPECT_FALSE(view.connected);
+    EXPECT_FALSE(view.timer);
+    EXPECT_FALSE(state.LinkUp);
+}
+
+TEST_F(ProgrammerTest, PlugInTickAnnouncesAndShowsTheServo) {
+    auto s = servo().state();
+    s.identity = {3, 0x01, 0x0A, 0x03};
+    s.memory[48] = 15, s.memory[49] = 3, s.memory[50] = 20;
+    s.memory[4] = 77;
+    servo().setState(s);
+    start();
+    view.log.clear();
+    const auto t0 = clock.now();
+    programmer.tmr1Timer();
+
+    EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
+    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.cxlblServoName.text(), "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(programmer.cxlblManuf.text(), "Manufacture: 2020/3/15");
+    EXPECT_EQ(programmer.editorA().rztrAngle.position(), 77);
+    EXPECT_EQ(state.Family, ServoFamily::FamilyA);
+    EXPECT_EQ(view.familyAPageShown, 1);
+    EXPECT_FALSE(state.PollBusy);
+    EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "the poll never touches the shared image";
+
+    // Query at once, then 25 ms, then two chunks 25 ms apart.
+    const auto commands = adapter().records();
+    std::vector<std::pair<long, int>> sent;
+    for (const auto& r : commands)
+        if (r.fromHost) sent.push_back({static_cast<long>((r.time - t0).count() / 1000), r.bytes[1]});
+    EXPECT_EQ(sent, (std::vector<std::pair<long, int>>{{0, CMD_IDENTIFY}, {50, CMD_READ_MEMORY}, {75, CMD_READ_MEMORY}}));
+    // The tick's query is built in a zeroed buffer of its own.
+    Report query{};
+    query[0] = 4, query[1] = CMD_IDENTIFY, query[4] = 4;
+    EXPECT_EQ(adapter().commands()[0], query);
+
+    // A further good tick announces nothing.
+    programmer.tmr1Timer();
+    EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
+}
+
+TEST_F(ProgrammerTest, ServoRemovalIsLoggedAndLabelsStay) {
+    startWithServo();
+    servo().setServoPresent(false);
+    programmer.tmr1Timer();
+    EXPECT_EQ(view.log, Lines{"Servo remove!"});
+    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a refused reply leaves the family";
+    programmer.tmr1Timer();
+    EXPECT_EQ(view.log, Lines{"Servo remove!"});
+}
+
+TEST_F(ProgrammerTest, PollAcceptsOnlyAcknowledgeOne) {
+    start();
+    adapter().injectFault(0, Fault::Acknowledge2);
+    programmer.tmr1Timer();
+    EXPECT_FALSE(state.ServoPresent);
+    EXPECT_TRUE(view.log.size() == 2) << "no announcement";
+    programmer.tmr1Timer();
+    EXPECT_TRUE(state.ServoPresent);
+}
+
+TEST_F(ProgrammerTest, PollRecognisesFamilyAOnly) {
+    const std::array<std::uint8_t, 4> others[] = {{3, 1, 0x0B, 3}, {4, 1, 0x0A, 3}, {2, 1, 0x0A, 3}};
+    for (const auto& identity : others) {
+        setIdentity(identity);
+        start();
+        view.log.clear();
+        programmer.tmr1Timer();
+        EXPECT_TRUE(view.log.empty());
+        EXPECT_FALSE(state.ServoPresent);
+        EXPECT_EQ(state.Family, ServoFamily::None);
+    }
+    EXPECT_EQ(view.familyAPageShown, 3);
+}
+
+TEST_F(ProgrammerTest, TickWithoutLinkOnlyClearsPollBusy) {
+    start();
+    adapter().injectFault(0, Fault::NoReply);
+    programmer.tmr1Timer();
+    EXPECT_TRUE(state.PollBusy);
+    emulator.controller().unplug("virtual:0");
+    emulator.controller().processPendingEvents();
+    adapter().clearRecords();
+    programmer.tmr1Timer();
+    EXPECT_FALSE(state.PollBusy);
+    EXPECT_TRUE(adapter().records().empty());
+}
+
+TEST_F(ProgrammerTest, FailedTickMakesReadAndWriteRefuseUntilATickCompletes) {
+    startWithServo();
+    adapter().injectFault(adapter().exchanges(), Fault::NoReply);
+    programmer.tmr1Timer();
+    EXPECT_TRUE(state.PollBusy);
+    EXPECT_TRUE(state.ServoPresent) << "a failed exchange keeps the presence flags";
+    programmer.imgReadClick();
+    programmer.img5Click();
+    EXPECT_EQ(view.log, (Lines{"Error 01:Please check connect of module!", "Error 05:Please check connect or module"}));
+    programmer.tmr1Timer();
+    programmer.imgReadClick();
+    EXPECT_EQ(view.last(), "Success read parameter!");
+}
+
+struct FamilyCase {
+    std::array<std::uint8_t, 4> identity;
+    ServoFamily family;
+    Lines log;
+    const char* firmware;
+};
+
+class ReadFamilyTest : public ProgrammerTest, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
+    const FamilyCase& c = GetParam();
+    startWithServo();
+    programmer.cxlbl5.setText("stale");
+    setIdentity(c.identity);
+    auto memory = servo().state().memory;
+    programmer.imgReadClick();
+    EXPECT_EQ(view.log, c.log);
+    EXPECT_EQ(state.Family, c.family);
+    EXPECT_EQ(programmer.cxlblFirm.text(), c.firmware);
+    if (c.family == ServoFamily::None) {
+        EXPECT_EQ(programmer.cxlbl7.text(), "Firmware: ");
+        EXPECT_EQ(programmer.cxlblServoName.text(), "Servo Name: ");
+        EXPECT_EQ(programmer.cxlbl5.text(), "Servo Name: ");
+        EXPECT_EQ(programmer.cxlblManuf.text(), "Manufacture: ");
+        EXPECT_EQ(programmer.cxlbl6.text(), "Manufacture: ");
+    } else {
+        EXPECT_EQ(programmer.cxlbl5.text(), "stale") << "Read never writes the family-B labels";
+    }
+    if (c.family == ServoFamily::FamilyB) {
+        EXPECT_EQ(programmer.editorB().rztr3.position(), memory[18]);
+    }
+    EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "Read leaves the shared image alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, ReadFamilyTest,
+    ::testing::Values(
+        FamilyCase{{3, 0x01, 0x0A, 0x03}, ServoFamily::FamilyA, {"Success read parameter!"}, "Firmware: V010A03"},
+        FamilyCase{{4, 0xFF, 0x00, 0x7E}, ServoFamily::FamilyB, {"Success read parameter!"}, "Firmware: VFF007E"},
+        FamilyCase{{2, 0x02, 0x0A, 0x01}, ServoFamily::FamilyC, {}, "Firmware: V020A01"},
+        FamilyCase{{3, 0x01, 0x0B, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
+        FamilyCase{{2, 0x01, 0x09, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
+        FamilyCase{{9, 0x01, 0x0A, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "}));
+
+TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
+    startWithServo();
+    const auto first = adapter().exchanges();
+    adapter().injectFault(first, Fault::Refuse);  // identity
+    programmer.imgReadClick();
+    EXPECT_EQ(view.last(), "Error 02:Please check connect of module!");
+    EXPECT_EQ(state.Family, ServoFamily::None);
+
+    adapter().injectFault(first + 2, Fault::ErrorByte);  // first image chunk
+    programmer.imgReadClick();
+    EXPECT_EQ(view.last(), "Error 03:Can't read parameter!");
+    EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a failed image read keeps the family";
+    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
+}
+
+TEST_F(ProgrammerTest, ReadPacesIdentityAndImage) {
+    startWithServo();
+    adapter().clearRecords();
+    const auto t0 = clock.now();
+    programmer.imgReadClick();
+    std::vector<long> times;
+    for (const auto& r : adapter().records())
+        if (r.fromHost) times.push_back(static_cast<long>((r.time - t0).count() / 1000));
+    EXPECT_EQ(times, (std::vector<long>{25, 75, 100}));
+}
+
+TEST_F(ProgrammerTest, WriteMergesTheEditorIntoTheServosImage) {
+    startWithServo();
+    programmer.editorA().rztrAngle.setPosition(200);
+    const auto before = servo().state().memory;
+    programmer.img5Click();
+    EXPECT_EQ(view.log, Lines{"Success write parameter!"});
+    const auto after = servo().state().memory;
+    EXPECT_EQ(after[4], 200);
+    EXPECT_EQ(after[5], 200);
+    for (std::size_t i = 64; i < 72; ++i) EXPECT_EQ(after[i], before[i]) << "name kept";
+    EXPECT_EQ(programmer.sharedImage().bytes(), after);
+    // One read-back of two chunks, one write of two chunks, no pause of its own.
+    const auto commands = adapter().commands();
+    ASSERT_GE(commands.size(), 4u);
+    EXPECT_EQ(commands[commands.size() - 4][1], CMD_READ_MEMORY);
+    EXPECT_EQ(commands[commands.size() - 1][1], CMD_WRITE_MEMORY);
+}
+
+TEST_F(ProgrammerTest, FamilyCReadAndWriteAreByteExact) {
+    setIdentity({2, 0x01, 0x0A, 0x05});
+    auto s = servo().state();
+    std::iota(s.memory.begin(), s.memory.end(), std::uint8_t{0x80});
+    servo().setState(s);
+    start();
+    programmer.tmr1Timer();  // a family-C servo is no servo to the poll
+    programmer.imgReadClick();
+    EXPECT_EQ(state.Family, ServoFamily::FamilyC);
+    programmer.editorA().rztrAngle.setPosition(3);
+    programmer.img5Click();
+    EXPECT_EQ(view.last(), "Success write parameter!");
+    EXPECT_EQ(servo().state().memory, s.memory);
+    const auto commands = adapter().commands();
+    const auto& last = commands.back();
+    for (std::size_t i = 0; i < 36; ++i) EXPECT_EQ(last[5 + i], s.memory[59 + i]);
+}
+
+TEST_F(ProgrammerTest, WriteGuardAndFailures) {
+    start();
+    programmer.img5Click();  // no family yet
+    EXPECT_EQ(view.last(), "Error 05:Please check connect or module");
+    programmer.tmr1Timer();
+
+    const auto servoBefore = servo().state().memory;
+    adapter().injectFault(adapter().exchanges() + 1, Fault::Refuse);  // second read-back chunk
+    programmer.editorA().rztrAngle.setPosition(9);
+    programmer.img5Click();
+    EXPECT_EQ(view.last(), "Error 04:Can't read parameter!");
+    EXPECT_EQ(servo().state().memory, servoBefore);
+    EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
+
+    adapter().injectFault(adapter().exchanges() + 3, Fault::Refuse);  // second write chunk
+    programmer.img5Click();
+    EXPECT_EQ(view.last(), "Error 06:Can't write parameter!");
+    EXPECT_EQ(programmer.sharedImage().byte(4), 9) << "the merged image stays for a later Save";
+}
+
+TEST_F(ProgrammerTest, FamilyFromReadLastsUntilTheNextTick) {
+    setIdentity({4, 1, 2, 3});
+    start();
+    programmer.tmr1Timer();
+    programmer.imgReadClick();
+    EXPECT_EQ(state.Family, ServoFamily::FamilyB);
+    programmer.tmr1Timer();
+    EXPECT_EQ(state.Family, ServoFamily::None);
+    programmer.img5Click();
+    EXPECT_EQ(view.last(), "Error 05:Please check connect or module");
+}
+
+TEST_F(ProgrammerTest, FormDestroyReleasesTheAdapter) {
+    start();
+    programmer.FormDestroy();
+    EXPECT_FALSE(emulator.controller().isClaimed(emulator.adapter()));
+    EXPECT_EQ(state.ClaimedDevice, nullptr);
+}
+
+}  // namespace
+}  // namespace servoprog
