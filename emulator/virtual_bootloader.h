@@ -1,0 +1,95 @@
+// The virtual servo's bootloader: answers the boot commands of the virtual
+// adapter the way the servo's own bootloader does.
+//
+// Command payloads (command report byte 2 = length, payload from byte 3) and
+// the reply data (from reply byte 5, acknowledge 1, error 0):
+//   0x80 hello    01 02 03 04          -> the marker ("V"), the three version
+//                                         characters, id 1, id 2
+//   0x81 session  22 bytes s           -> 22 bytes r; the pad is s XOR r
+//   0x82 data     22 bytes XOR the pad -> erase (0x0A e1 e2 ...): 0x55, and
+//                                         the whole flash is blank again;
+//                                         write (0x3A LL AH AL 00 data...):
+//                                         the received data bytes (at most 17)
+//                                         programmed at AH AL, and the Intel HEX
+//                                         checksum of LL, AH, AL, type and them
+//   0x83 exit     FF 55 AA ...         -> one byte 0; the pad is forgotten
+// A malformed command or a data packet before the pad exchange is refused
+// (acknowledge 0) and noted in violations(). With the servo unplugged from
+// the adapter nothing is acknowledged.
+//
+// State file section (beside the servo's, see state_file.h):
+//   "bootloader": { "marker": "V", "version": "103", "id": "1A2B",
+//                   "flash": [ { "address": 256, "data": "<hex digits>" }, ... ] }
+// "flash" lists the programmed bytes as runs of consecutive addresses.
+#pragma once
+
+#include "link/reports.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace servoprog {
+
+class Emulator;
+
+struct VirtualBootloaderState {
+    char marker = 'V';  // anything else makes the host give up at the hello
+    std::string version = "103";  // exactly 3 characters
+    std::array<std::uint8_t, 2> bootId{0x1A, 0x2B};
+    std::map<std::uint16_t, std::uint8_t> flash;  // programmed bytes by address
+};
+
+class VirtualBootloader {
+public:
+    VirtualBootloader();
+    explicit VirtualBootloader(std::uint32_t seed);
+
+    // Answers the emulator's boot commands from now on, with the state kept
+    // in the emulator's state file (loaded now, saved after every change).
+    // Throws StateFileError for a bad "bootloader" section.
+    void attach(Emulator& emulator);
+
+    std::optional<Report> answer(const Report& command);
+
+    const VirtualBootloaderState& state() const { return state_; }
+    void setState(VirtualBootloaderState state);
+
+    // Data packet number `packet` (0 = the first one after the pad exchange)
+    // is carried out but answered with `answer`.
+    void overrideAnswer(std::size_t packet, std::uint8_t answer) { overrides_[packet] = answer; }
+
+    std::size_t erases() const { return erases_; }
+    const std::vector<std::string>& violations() const { return violations_; }
+
+private:
+    Report refuse(const std::string& why);
+    Report data(const Report& command);
+    void changed();
+
+    VirtualBootloaderState state_;
+    std::mt19937 random_;
+    std::optional<std::array<std::uint8_t, 22>> pad_;
+    std::size_t dataPackets_ = 0;
+    std::size_t erases_ = 0;
+    std::map<std::size_t, std::uint8_t> overrides_;
+    std::vector<std::string> violations_;
+    Emulator* emulator_ = nullptr;
+};
+
+// Intel HEX of the programmed bytes: data records of up to 16 bytes over each
+// run of consecutive addresses, then the end-of-file record; CR LF endings.
+std::string ExportIntelHex(const std::map<std::uint16_t, std::uint8_t>& flash);
+
+// Throws StateFileError naming the file and the bad key.
+VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const std::string& fileName);
+void bootloaderToJson(const VirtualBootloaderState& state, nlohmann::json& document);
+
+}  // namespace servoprog
