@@ -16,6 +16,7 @@ Emulator::Emulator(Clock& clock, std::optional<std::string> stateFile) : stateFi
         stateFile_.reset();
     }
     servo_.setOnChange([this] { save(); });
+    bootloader_.attach(*this);
     adapter_ = std::make_shared<VirtualAdapter>(servo_, clock);
     adapter_->setOnUnplug([this](const std::string& path) { controller_.unplug(path); });
     controller_.plug(adapter_);

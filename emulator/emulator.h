@@ -9,6 +9,7 @@
 
 #include "state_file.h"
 #include "virtual_adapter.h"
+#include "virtual_bootloader.h"
 #include "virtual_controller.h"
 #include "virtual_servo.h"
 
@@ -25,6 +26,7 @@ public:
 
     VirtualController& controller() { return controller_; }
     VirtualServo& servo() { return servo_; }
+    VirtualBootloader& bootloader() { return bootloader_; }
     VirtualAdapter& adapter() { return *adapter_; }
     const std::shared_ptr<VirtualAdapter>& adapterDevice() const { return adapter_; }
 
@@ -37,6 +39,7 @@ private:
     std::optional<std::string> stateFile_;
     nlohmann::json document_ = nlohmann::json::object();
     VirtualServo servo_;
+    VirtualBootloader bootloader_;
     VirtualController controller_;
     std::shared_ptr<VirtualAdapter> adapter_;
 };
