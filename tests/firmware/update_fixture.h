@@ -1,0 +1,100 @@
+// A firmware update wired to the virtual servo, with a host that records
+// what the window would show.
+#pragma once
+
+#include "firmware/bootloader_update.h"
+
+#include "cipher/Xaes.h"
+#include "cipher/package_key.h"
+#include "emulator/emulator.h"
+#include "link/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace servoprog {
+
+class RecordingHost : public UpdateHost {
+public:
+    std::vector<std::string> log;
+    std::vector<int> progress;
+    bool timerRunning = true;  // the poll ran before the click
+    bool dialogOpened = false;
+    std::optional<std::filesystem::path> package;
+    std::function<void()> onChoose;
+    std::function<void()> onBetween;
+
+    void appendLog(const std::string& line) override { log.push_back(line); }
+    void deleteLastLog() override {
+        if (!log.empty()) log.pop_back();
+    }
+    void repaintLog() override {}
+    void startPollTimer() override { timerRunning = true; }
+    void stopPollTimer() override { timerRunning = false; }
+    std::optional<std::filesystem::path> choosePackage() override {
+        dialogOpened = true;
+        if (onChoose) onChoose();
+        return package;
+    }
+    void betweenPackets() override {
+        if (onBetween) onBetween();
+    }
+    void showProgress(int percent) override {
+        progress.push_back(percent);
+        UpdateHost::showProgress(percent);
+    }
+};
+
+class UpdateFixture : public ::testing::Test {
+public:
+    static std::vector<std::uint8_t> PackageKey() {
+        return {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()};
+    }
+
+    void SetUp() override {
+        state.ClaimedDevice = emulator.adapterDevice();
+        state.LinkUp = true;
+        state.Family = ServoFamily::FamilyA;
+        dir = std::filesystem::temp_directory_path() /
+              ("firmware-update-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Encrypts `listing` into a package with `key` and offers it in the dialog.
+    std::filesystem::path Offer(const std::string& listing,
+                                const std::vector<std::uint8_t>& key = PackageKey()) {
+        const std::filesystem::path plain = dir / "listing.txt";
+        std::ofstream(plain, std::ios::binary) << listing;
+        const std::filesystem::path package = dir / "package.sfw";
+        cipher::TXAes xs;
+        EXPECT_TRUE(xs.AESEncFile(plain, package, key.data()));
+        std::filesystem::remove(plain);
+        host.package = package;
+        return package;
+    }
+
+    // Byte 1 of every report sent, in order.
+    std::vector<std::uint8_t> Sent() const {
+        std::vector<std::uint8_t> bytes;
+        for (const Report& report : emulator.adapterDevice()->commands()) bytes.push_back(report[1]);
+        return bytes;
+    }
+
+    ManualClock clock;
+    Emulator emulator{clock};
+    LinkState state;
+    Transport transport{state, clock};
+    RecordingHost host;
+    BootloaderUpdate update{transport, host, PackageKey(), FillBytes(11)};
+    std::filesystem::path dir;
+};
+
+}  // namespace servoprog

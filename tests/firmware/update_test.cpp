@@ -1,0 +1,294 @@
+#include "update_fixture.h"
+
+#include "firmware/package_loader.h"
+
+#include <optional>
+
+namespace servoprog {
+namespace {
+
+using Log = std::vector<std::string>;
+using Commands = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kHello = 0x80, kSession = 0x81, kData = 0x82, kExit = 0x83;
+const std::string kVersion = "Boot Version:V103";
+const std::string kUpdateError = "Error Update,please check connect.";
+const std::string kThreeLines = "@1A2B\r\n$0000\r\n:02001000AA55EF\r\n";
+
+using UpdateTest = UpdateFixture;
+
+TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
+    Offer(kThreeLines);
+    state.PollBusy = false;
+    state.ServoPresent = state.ServoPresentBefore = true;
+    update.imgUPFClick();
+
+    EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
+    EXPECT_EQ(host.progress, (std::vector<int>{0, 33, 66}));
+    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));
+    EXPECT_TRUE(host.timerRunning);
+    EXPECT_FALSE(state.ServoPresent || state.ServoPresentBefore || state.PollBusy);
+    EXPECT_EQ(state.Family, ServoFamily::None);
+    EXPECT_EQ(emulator.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x10, 0xAA}, {0x11, 0x55}}));
+    EXPECT_TRUE(emulator.bootloader().violations().empty());
+    EXPECT_TRUE(emulator.servo().violations().empty());
+}
+
+TEST_F(UpdateTest, WireCarriesTheHelloPayloadPauseAndAScrambledPad) {
+    Offer("@1A2B\n:02001000AA55EF");
+    update.imgUPFClick();
+    const auto& records = emulator.adapterDevice()->records();
+    ASSERT_GE(records.size(), 6u);
+    EXPECT_EQ(std::vector<std::uint8_t>(records[0].bytes.begin(), records[0].bytes.begin() + 7),
+              (std::vector<std::uint8_t>{4, kHello, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(records[1].time - records[0].time, std::chrono::milliseconds(5));
+    const Report& session = records[2].bytes;
+    const Report& sessionReply = records[3].bytes;
+    const Report& write = records[4].bytes;
+    EXPECT_EQ(session[2], 22);
+    for (std::size_t i = 0; i < 22; ++i) {
+        const std::uint8_t pad = session[3 + i] ^ sessionReply[5 + i];
+        EXPECT_EQ(update.sessionPad()[i], pad) << i;
+        if (i < 7) {
+            EXPECT_EQ(write[3 + i] ^ pad, (std::array<std::uint8_t, 7>{0x3A, 2, 0, 0x10, 0, 0xAA, 0x55})[i]) << i;
+        }
+        EXPECT_NE(write[3 + i] ^ pad, 0xFF) << "fill byte " << i;
+    }
+}
+
+TEST_F(UpdateTest, ProgressForAListingOf200LinesEndsAt99) {
+    std::string listing = "@1A2B\n:02001000AA55EF\n";
+    for (int i = 0; i < 198; ++i) listing += "; no record here\n";
+    Offer(listing);
+    update.imgUPFClick();
+    ASSERT_EQ(host.progress.size(), 200u);
+    EXPECT_EQ(host.progress.back(), 99);
+    EXPECT_EQ(host.log, (Log{kVersion, "99%", "Success Update!"}));
+}
+
+TEST_F(UpdateTest, HeaderOnlyListings) {
+    const struct {
+        std::string listing;
+        Commands commands;
+        std::size_t erases;
+    } cases[] = {
+        {"@1A2B", {kHello, kSession, kExit}, 0},
+        {"@1A2B$", {kHello, kSession, kData, kExit}, 1},  // the header is also an erase line
+    };
+    for (const auto& c : cases) {
+        emulator.adapter().clearRecords();
+        host.log.clear();
+        const std::size_t erasesBefore = emulator.bootloader().erases();
+        state.Family = ServoFamily::FamilyA;
+        Offer(c.listing);
+        update.imgUPFClick();
+        EXPECT_EQ(host.log, (Log{kVersion, "0%", "Success Update!"})) << c.listing;
+        EXPECT_EQ(Sent(), c.commands) << c.listing;
+        EXPECT_EQ(emulator.bootloader().erases() - erasesBefore, c.erases) << c.listing;
+    }
+}
+
+struct GuardCase {
+    bool linkUp;
+    ServoFamily family;
+    bool pollBusy;
+    bool refused;
+};
+
+TEST_F(UpdateTest, GuardRefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
+    const GuardCase cases[] = {
+        {false, ServoFamily::FamilyA, false, true}, {true, ServoFamily::None, false, true},
+        {true, ServoFamily::FamilyA, true, true},   {true, ServoFamily::FamilyB, false, false},
+        {true, ServoFamily::FamilyC, false, false},
+    };
+    host.package.reset();
+    for (const auto& c : cases) {
+        emulator.adapter().clearRecords();
+        host.log.clear();
+        host.timerRunning = true;
+        state.LinkUp = c.linkUp;
+        state.Family = c.family;
+        state.PollBusy = c.pollBusy;
+        update.imgUPFClick();
+        if (c.refused) {
+            EXPECT_EQ(host.log, Log{"Error :Please check connect of module!"});
+            EXPECT_TRUE(Sent().empty());
+            EXPECT_TRUE(host.timerRunning);
+        } else {
+            EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));  // on to the dialog, cancelled
+        }
+        EXPECT_EQ(state.Family, c.family);
+        EXPECT_EQ(state.PollBusy, c.pollBusy);
+    }
+}
+
+TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
+    const struct {
+        std::optional<Fault> fault;
+        char marker;
+    } cases[] = {{Fault::NoReply, 'V'}, {Fault::Refuse, 'V'}, {Fault::ErrorByte, 'V'}, {std::nullopt, 'v'}};
+    for (const auto& c : cases) {
+        emulator.adapter().clearRecords();
+        host.log.clear();
+        VirtualBootloaderState bootState;
+        bootState.marker = c.marker;
+        emulator.bootloader().setState(bootState);
+        if (c.fault) emulator.adapter().injectFault(emulator.adapter().exchanges(), *c.fault);
+        update.imgUPFClick();
+        EXPECT_EQ(host.log, Log{"Boot Version:ERROR!"}) << c.marker;
+        EXPECT_EQ(Sent(), (Commands{kHello, kExit})) << c.marker;
+        EXPECT_TRUE(host.timerRunning);
+        EXPECT_FALSE(host.dialogOpened);
+    }
+}
+
+TEST_F(UpdateTest, CancelledDialogSendsTheExitAndKeepsTheTimerStopped) {
+    host.package.reset();
+    update.imgUPFClick();
+    EXPECT_TRUE(host.dialogOpened);
+    EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));
+    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(state.Family, ServoFamily::FamilyA);
+}
+
+TEST_F(UpdateTest, PadExchangeFailures) {
+    Offer(kThreeLines);
+    // Adapter unplugged while the dialog is open: the link's unplug handler ran.
+    host.onChoose = [this] {
+        state.LinkUp = false;
+        state.ClaimedDevice.reset();
+    };
+    update.imgUPFClick();
+    EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
+    EXPECT_EQ(Sent(), (Commands{kHello}));
+    EXPECT_TRUE(host.timerRunning);
+
+    host.onChoose = nullptr;
+    host.log.clear();
+    state.ClaimedDevice = emulator.adapterDevice();
+    state.LinkUp = true;
+    emulator.adapter().clearRecords();
+    emulator.adapter().injectFault(emulator.adapter().exchanges() + 1, Fault::NoReply);
+    update.imgUPFClick();
+    EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
+    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kExit}));
+    EXPECT_TRUE(emulator.bootloader().state().flash.empty());
+}
+
+TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
+    const std::string sixLines =
+        "@1A2B\n$0000\n:020000001020CE\n:020002001121CA\n:020004001222C6\n:020006001323C2\n";
+    emulator.bootloader().overrideAnswer(4, 0x3E);  // the erase is packet 0, line 5 packet 4
+    Offer(sixLines);
+    update.imgUPFClick();
+    EXPECT_EQ(host.log, (Log{kVersion, "66%", "Error Update-02 Write error.", "-->0x3e at 5 line", kUpdateError}));
+    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(state.Family, ServoFamily::FamilyA);
+    EXPECT_EQ(Sent().back(), kExit);
+
+    VirtualBootloader& bootloader = emulator.bootloader();
+    bootloader.overrideAnswer(0, 0x00);
+    host.log.clear();
+    update.imgUPFClick();
+    EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Erase error.", kUpdateError}));
+    EXPECT_FALSE(host.timerRunning);
+}
+
+TEST_F(UpdateTest, MissingAnswerToARecordWithChecksumZeroFails) {
+    Offer("@1A2B\n:02010000FC0100\n");
+    emulator.adapter().injectFault(2, Fault::NoReply);  // hello, session, then the record
+    update.imgUPFClick();
+    EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Write error.", "-->0x00 at 1 line", kUpdateError}));
+}
+
+TEST_F(UpdateTest, PackageForAnotherServoIsRefusedBeforeThePadExchange) {
+    VirtualBootloaderState bootState;
+    bootState.bootId = {0x1A, 0x2C};
+    emulator.bootloader().setState(bootState);
+    Offer(kThreeLines);
+    update.imgUPFClick();
+    EXPECT_EQ(host.log, (Log{kVersion, "This package does not fit this servo: it is made for boot id 1A2B, the "
+                                       "servo's bootloader is 1A2C."}));
+    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
+    EXPECT_TRUE(host.timerRunning);
+}
+
+struct BadPackage {
+    const char* name;
+    std::function<void(UpdateFixture&, std::filesystem::path)> spoil;  // applied to a good package
+    std::string listing;
+    std::string logLine;
+};
+
+class BadPackageTest : public UpdateFixture, public ::testing::WithParamInterface<BadPackage> {};
+
+TEST_P(BadPackageTest, SendsNothingButHelloAndExit) {
+    const BadPackage& bad = GetParam();
+    const std::filesystem::path package = Offer(bad.listing);
+    if (bad.spoil) bad.spoil(*this, package);
+    update.imgUPFClick();
+    EXPECT_EQ(host.log, (Log{kVersion, bad.logLine}));
+    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
+    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(emulator.bootloader().erases(), 0u);
+    EXPECT_TRUE(emulator.bootloader().state().flash.empty());
+    EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir), {}),
+              std::vector<std::filesystem::path>{package})
+        << "nothing left beside the package";
+}
+
+void PrintTo(const BadPackage& bad, std::ostream* out) { *out << bad.name; }
+
+void Resize(const std::filesystem::path& file, std::uintmax_t size) { std::filesystem::resize_file(file, size); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, BadPackageTest,
+    ::testing::Values(
+        BadPackage{"OtherKey",
+                   [](UpdateFixture& f, std::filesystem::path) {
+                       f.Offer(kThreeLines, std::vector<std::uint8_t>(16, 0x11));
+                   },
+                   kThreeLines, DecryptFaultLine(-1)},
+        BadPackage{"SizeNotBlocks",
+                   [](UpdateFixture&, std::filesystem::path p) {
+                       std::ofstream(p, std::ios::binary | std::ios::app) << 'x';
+                   },
+                   kThreeLines, DecryptFaultLine(-2)},
+        BadPackage{"CutShort",  // 40 plaintext bytes: cut after the second of three body blocks
+                   [](UpdateFixture&, std::filesystem::path p) { Resize(p, 48); },
+                   "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n", DecryptFaultLine(-3)},
+        BadPackage{"Unreadable",
+                   [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.dir / "missing.sfw"; },
+                   kThreeLines, "Package error: the package file cannot be opened"},
+        BadPackage{"Empty", nullptr, "", "Bad package, line 0: the package holds no header line"},
+        BadPackage{"NoMark", nullptr, "1A2B\n:02001000AA55EF", "Bad package, line 0: the header line has no \"@\""},
+        BadPackage{"BadPair", nullptr, "@1A2B\n$0000\n:02001000AA55EF\n$0G00",
+                   "Bad package, line 3: '$0G' is not a valid integer value"},
+        BadPackage{"Checksum", nullptr, "@1A2B\n:02001000AA55EE",
+                   "Bad package, line 1: the record's checksum is 0xEE, its bytes make 0xEF"},
+        BadPackage{"LongRecord", nullptr, "@1A2B\n:12004000000102030405060708090A0B0C0D0E0F101115",
+                   "Bad package, line 1: the record holds 18 data bytes, at most 17 fit a packet"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
+    Offer(kThreeLines);
+    bool hookRan = false;
+    host.onBetween = [&] {
+        hookRan = true;
+        update.imgUPFClick();
+    };
+    update.imgUPFClick();
+    EXPECT_TRUE(hookRan);
+    EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
+    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));
+
+    const SessionPad first = update.sessionPad();
+    host.onBetween = nullptr;
+    state.Family = ServoFamily::FamilyA;
+    update.imgUPFClick();
+    EXPECT_NE(update.sessionPad(), first);
+}
+
+}  // namespace
+}  // namespace servoprog
