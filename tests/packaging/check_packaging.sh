@@ -121,8 +121,10 @@ check_tree() {
         [[ $newest == "$version" ]] || fail "metainfo's newest release is '$newest', the project is $version"
     fi
 
-    local man=$share/man/man1/servoctl.1.gz
-    gzip -t "$man" 2>/dev/null || fail "no gzip-compressed man page at ${man#"$root"}"
+    for program in $programs; do
+        local man=$share/man/man1/$program.1.gz
+        gzip -t "$man" 2>/dev/null || fail "$program has no gzip-compressed man page at ${man#"$root"}"
+    done
 }
 
 # Prints the subcommands and the long options of one help text, as
@@ -201,10 +203,12 @@ case $check in
     man_page)
         need man
         install_tree
+        # The renderer's warnings are the pages' markup errors.
+        for page in "$work"/root/usr/share/man/man1/*; do
+            LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/warnings"
+            [[ ! -s $work/warnings ]] || fail "$(basename "$page") has markup warnings: $(cat "$work/warnings")"
+        done
         page=$work/root/usr/share/man/man1/servoctl.1.gz
-        # The renderer's warnings are the page's markup errors.
-        LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/warnings"
-        [[ ! -s $work/warnings ]] || fail "man page has markup warnings: $(cat "$work/warnings")"
         if [[ -n $servoctl ]]; then
             LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | col -bx >"$work/servoctl.txt"
             check_man_covers "$work/servoctl.txt" ""
