@@ -3,27 +3,37 @@
 #include "cipher/Xaes.h"
 
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace servoprog {
+namespace {
+
+// The whole file, or nothing when it cannot be opened or read (a directory,
+// for one: the stream turns that read error into badbit).
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    char block[4096];
+    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.insert(bytes.end(), block, block + in.gcount());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
 
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
     PackageLoad load;
-    std::ifstream in(package, std::ios::binary);
-    if (!in) {
-        load.result = cipher::kCannotOpen;
-        return load;
-    }
-    const std::vector<std::uint8_t> container{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
+    const std::optional<std::vector<std::uint8_t>> container = ReadWhole(package);
+    if (!container) {
         load.result = cipher::kCannotOpen;
         return load;
     }
     cipher::TXAes xs1;
     xs1.SetKeyLen(static_cast<int>(key.size()));
     std::vector<std::uint8_t> plaintext;
-    load.result = xs1.DecryptContainer(container, key.data(), plaintext);
+    load.result = xs1.DecryptContainer(*container, key.data(), plaintext);
     if (load.result == cipher::kDecrypted)
         load.listing = SplitListing(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
     return load;

@@ -261,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadPackage{"Unreadable",
                    [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.dir / "missing.sfw"; },
                    kThreeLines, "Package error: the package file cannot be opened"},
+        BadPackage{"Directory", [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.dir; }, kThreeLines,
+                   "Package error: the package file cannot be opened"},
         BadPackage{"Empty", nullptr, "", "Bad package, line 0: the package holds no header line"},
         BadPackage{"NoMark", nullptr, "1A2B\n:02001000AA55EF", "Bad package, line 0: the header line has no \"@\""},
         BadPackage{"BadPair", nullptr, "@1A2B\n$0000\n:02001000AA55EF\n$0G00",
