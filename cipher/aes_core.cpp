@@ -153,7 +153,7 @@ void cbcEncryptRounds(const aes_ctx& ctx, const std::uint8_t* in, std::uint8_t* 
 template <unsigned Rounds>
 void cbcDecryptRounds(const aes_ctx& ctx, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                       std::uint8_t* chain) {
-    constexpr std::size_t kLanes = 4;
+    constexpr std::size_t kLanes = 2;
     State previous = load(chain);
     std::size_t b = 0;
     for (; b + kLanes <= blocks; b += kLanes, in += 16 * kLanes, out += 16 * kLanes) {
