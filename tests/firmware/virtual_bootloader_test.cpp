@@ -172,6 +172,14 @@ TEST_F(BootloaderStateFile, KeepsIdentityAndFlashBetweenRuns) {
     EXPECT_FALSE(again.servo().state().memory.empty());
 }
 
+TEST_F(BootloaderStateFile, NoServoOnTheAdapterNoBootloader) {
+    Emulator emulator(clock, file);
+    emulator.servo().setServoPresent(false);
+    EXPECT_EQ((*emulator.servo().answer(Command(0x80, {1, 2, 3, 4})))[1], 0);
+    emulator.servo().setServoPresent(true);
+    EXPECT_EQ((*emulator.servo().answer(Command(0x80, {1, 2, 3, 4})))[1], 1);
+}
+
 TEST_F(BootloaderStateFile, RejectsABadSection) {
     const char* sections[] = {
         R"({"bootloader": []})",
