@@ -1,0 +1,47 @@
+// What servoctl shows of an editor and how it edits one, shared by the
+// commands that handle parameters (svo files, servo read and write).
+//
+// Setting names and value forms, family A:
+//   angle 0..255, neutral -128..127, pwm 100..255, damping 50..600,
+//   sensitivity 0..3, standard_range 0..2 (whole numbers, the bars' positions);
+//   narrow_band, ssr, soft_start, inversion, overload: true or false;
+//   lost_signal 0..2 (Release, Keep Position, Go Neutral Position);
+//   l1_time, l2_time, l3_time 0..10.5 (seconds), l1_power, l2_power,
+//   l3_power 29..100 (percent): numbers with '.' as the point.
+// Family B: inversion (true or false), pwm 100..255, proptl 0..255 (tenths of
+// a second).
+// The JSON object has exactly these keys in this order; spin-edit values are
+// printed in the shortest form that reads back as the same double.
+#pragma once
+
+#include "params/family_a_editor.h"
+#include "params/family_b_editor.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace servoctl {
+
+// A table of setting name, value and the text the window shows, one per line.
+void printEditor(std::ostream& out, const servoprog::FamilyAEditor& editor);
+void printEditor(std::ostream& out, const servoprog::FamilyBEditor& editor);
+// One JSON object on one line.
+void printEditorJson(std::ostream& out, const servoprog::FamilyAEditor& editor);
+void printEditorJson(std::ostream& out, const servoprog::FamilyBEditor& editor);
+
+// Applies NAME=VALUE settings in the order given through the editor's
+// controls, so clamps, interlocks and reactions act as for a user's edit.
+// Every setting is checked against what a user could enter in the window: an
+// unknown name, a malformed or out-of-range value, or a change to a control
+// that is disabled at that point throws CommandFailure with kExitUsage and a
+// message naming the allowed values. Settings before the bad one have been
+// applied to the editor by then; callers write nothing when this throws.
+void applySettings(servoprog::FamilyAEditor& editor, const std::vector<std::string>& settings);
+void applySettings(servoprog::FamilyBEditor& editor, const std::vector<std::string>& settings);
+
+// "angle, neutral, ..." for help texts.
+std::string familyASettingNames();
+std::string familyBSettingNames();
+
+}  // namespace servoctl

@@ -1,0 +1,120 @@
+// servoctl svo: show, edit and create servo configuration files (*.svo)
+// without an adapter, through the same editors and codec as the window.
+#include "command.h"
+#include "editor_io.h"
+
+#include "files/svo_file.h"
+#include "params/codec.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace servoctl {
+namespace {
+
+using namespace servoprog;
+
+struct SvoOptions {
+    std::string file;
+    std::string family = "a";
+    bool json = false;
+    bool force = false;
+    std::vector<std::string> settings;
+};
+
+ParameterImage load(const std::string& file) {
+    try {
+        return loadSvo(file);
+    } catch (const FileError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    }
+}
+
+int show(const SvoOptions& options) {
+    const ParameterImage image = load(options.file);
+    if (options.family == "b") {
+        FamilyBEditor editor;
+        ShowFamilyBParameters(editor, image);
+        options.json ? printEditorJson(std::cout, editor) : printEditor(std::cout, editor);
+    } else {
+        FamilyAEditor editor;
+        ShowFamilyAParameters(editor, image);
+        options.json ? printEditorJson(std::cout, editor) : printEditor(std::cout, editor);
+    }
+    return kExitOk;
+}
+
+template <class Editor>
+void edit(ParameterImage& image, const std::vector<std::string>& settings, const std::string& file,
+          void (*showImage)(Editor&, const ParameterImage&), void (*store)(const Editor&, ParameterImage&)) {
+    Editor editor;
+    showImage(editor, image);
+    applySettings(editor, settings);
+    try {
+        SvoWriter writer(file);
+        store(editor, image);
+        writer.commit(image);
+    } catch (const FileError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    }
+}
+
+int set(const SvoOptions& options) {
+    ParameterImage image = load(options.file);
+    if (options.family == "b")
+        edit<FamilyBEditor>(image, options.settings, options.file, ShowFamilyBParameters, StoreFamilyBParameters);
+    else
+        edit<FamilyAEditor>(image, options.settings, options.file, ShowFamilyAParameters, StoreFamilyAParameters);
+    return kExitOk;
+}
+
+int create(const SvoOptions& options) {
+    std::error_code ec;
+    if (!options.force && std::filesystem::exists(options.file, ec))
+        throw CommandFailure(kExitUsage, options.file + " already exists; add --force to replace it");
+    try {
+        saveSvo(options.file, ParameterImage{});
+    } catch (const FileError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    }
+    return kExitOk;
+}
+
+const CommandRegistration registration([](CLI::App& app, const GlobalOptions&, int& exitCode) {
+    auto* svo = app.add_subcommand("svo", "Show, edit and create servo configuration files (*.svo)");
+    svo->require_subcommand(1);
+    auto options = std::make_shared<SvoOptions>();
+    const auto addFamily = [&](CLI::App* command) {
+        command->add_option("--family", options->family, "Servo family whose editor reads the file: a or b")
+            ->check(CLI::IsMember({"a", "b"}))
+            ->capture_default_str();
+    };
+
+    auto* showCommand = svo->add_subcommand("show", "Print the parameters a .svo file holds, as the editor shows them");
+    showCommand->add_option("FILE", options->file, "The .svo file (exactly 95 bytes)")->required();
+    addFamily(showCommand);
+    showCommand->add_flag("--json", options->json, "Print one JSON object with the settings' names and values");
+    showCommand->footer("Example: servoctl svo show servo.svo --json");
+    showCommand->callback([options, &exitCode] { exitCode = show(*options); });
+
+    auto* setCommand = svo->add_subcommand(
+        "set", "Change settings in a .svo file through the editor: clamps and interlocks act as in the window");
+    setCommand->add_option("FILE", options->file, "The .svo file to change")->required();
+    setCommand->add_option("SETTINGS", options->settings,
+                           "NAME=VALUE, applied in the order given. Family a: " + familyASettingNames() +
+                               ". Family b: " + familyBSettingNames())
+        ->required();
+    addFamily(setCommand);
+    setCommand->footer("Example: servoctl svo set servo.svo overload=true l1_time=2.5 narrow_band=true");
+    setCommand->callback([options, &exitCode] { exitCode = set(*options); });
+
+    auto* newCommand = svo->add_subcommand("new", "Create a .svo file of 95 zero bytes");
+    newCommand->add_option("FILE", options->file, "The .svo file to create")->required();
+    newCommand->add_flag("--force", options->force, "Replace the file if it exists");
+    newCommand->footer("Example: servoctl svo new blank.svo");
+    newCommand->callback([options, &exitCode] { exitCode = create(*options); });
+});
+
+}  // namespace
+}  // namespace servoctl

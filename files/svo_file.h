@@ -1,0 +1,53 @@
+// Servo configuration files (*.svo): exactly the 95 bytes of a
+// ParameterImage, file byte i being image byte i; no header, length, checksum
+// or trailer, words keep the image's big-endian order.
+//
+// Failures are FileError exceptions whose message is the text the user sees.
+#pragma once
+
+#include "params/parameter_image.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace servoprog {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a whole .svo file. Throws FileError with "Cannot open file <name>"
+// when it cannot be opened, and with a message naming the file and its size
+// when it does not hold exactly 95 bytes; nothing is returned then.
+ParameterImage loadSvo(const std::filesystem::path& file);
+
+// Replaces a .svo file without ever leaving a half-written one behind.
+// Creating the writer creates a temporary file beside the target (throws
+// FileError "Cannot create file <target>" when that fails); commit() writes
+// the image into it, flushes it to disk and renames it over the target. A
+// writer destroyed without a successful commit removes its temporary file and
+// leaves the target as it was. Callers that merge editor values into the
+// image do so between creation and commit, so a target that cannot be
+// created stops them before anything is merged.
+class SvoWriter {
+public:
+    explicit SvoWriter(std::filesystem::path target);
+    SvoWriter(const SvoWriter&) = delete;
+    SvoWriter& operator=(const SvoWriter&) = delete;
+    ~SvoWriter();
+
+    // Throws FileError "Cannot write file <target>: <reason>" on failure.
+    void commit(const ParameterImage& image);
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+};
+
+// Creates the writer and commits at once.
+void saveSvo(const std::filesystem::path& file, const ParameterImage& image);
+
+}  // namespace servoprog

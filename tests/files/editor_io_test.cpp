@@ -1,0 +1,147 @@
+#include "editor_io.h"
+
+#include "command.h"
+#include "params/codec.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <sstream>
+
+namespace servoctl {
+namespace {
+
+using namespace servoprog;
+
+std::string usageError(FamilyAEditor& editor, const std::vector<std::string>& settings) {
+    try {
+        applySettings(editor, settings);
+    } catch (const CommandFailure& e) {
+        EXPECT_EQ(e.code(), kExitUsage);
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+TEST(EditorJson, HasTheKeysInOrderAndValuesThatReadBackExactly) {
+    ParameterImage image;
+    image.setFlag(FLAG_OVERLOAD, true);
+    image.setFlag(FLAG_NARROW_BAND, true);
+    for (std::size_t at = 53; at <= 58; ++at) image.setByte(at, 70 + 13 * static_cast<int>(at));
+    image.setByte(offset::kNeutralOffset, 100);
+    FamilyAEditor editor;
+    ShowFamilyAParameters(editor, image);
+
+    std::ostringstream out;
+    printEditorJson(out, editor);
+    const auto json = nlohmann::ordered_json::parse(out.str());
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"angle", "neutral", "pwm", "damping", "sensitivity", "standard_range",
+                                              "narrow_band", "ssr", "soft_start", "inversion", "lost_signal",
+                                              "overload", "l1_time", "l1_power", "l2_time", "l2_power", "l3_time",
+                                              "l3_power"}));
+    EXPECT_EQ(json["neutral"], -28);
+    EXPECT_EQ(json["narrow_band"], true);
+    EXPECT_EQ(json["standard_range"], 0);
+    const std::pair<const char*, const SpinEdit*> edits[] = {
+        {"l1_power", &editor.edtL1PWM}, {"l1_time", &editor.edtL1Time}, {"l2_power", &editor.edtL2PWM},
+        {"l2_time", &editor.edtL2Time}, {"l3_power", &editor.edtL3PWM}, {"l3_time", &editor.edtL3Time}};
+    for (const auto& [key, edit] : edits) EXPECT_EQ(json[key].get<double>(), edit->value()) << key;
+
+    FamilyBEditor b;
+    std::ostringstream outB;
+    printEditorJson(outB, b);
+    EXPECT_EQ(outB.str(), "{\"inversion\":false,\"pwm\":100,\"proptl\":22}\n");
+}
+
+// Rows of the table as name -> {value, text}.
+std::map<std::string, std::pair<std::string, std::string>> rows(const std::string& table) {
+    std::map<std::string, std::pair<std::string, std::string>> result;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string name, value, text;
+        fields >> name >> value >> std::ws;
+        std::getline(fields, text);
+        result[name] = {value, text};
+    }
+    return result;
+}
+
+TEST(EditorTable, ShowsValuesWithTheWindowsTexts) {
+    FamilyAEditor editor;
+    editor.ckSSR.setChecked(true);
+    std::ostringstream out;
+    printEditor(out, editor);
+    const auto table = rows(out.str());
+    EXPECT_EQ(table.size(), 18u);
+    using Row = std::pair<std::string, std::string>;
+    EXPECT_EQ(table.at("angle"), Row("8", "Servo Angle: 8"));
+    EXPECT_EQ(table.at("narrow_band"), Row("false", "Narrow Band (disabled)"));
+    EXPECT_EQ(table.at("ssr"), Row("true", "SANWA SSR"));
+    EXPECT_EQ(table.at("l3_power"), Row("29", "Level 3: 29.0 % (disabled)"));
+    EXPECT_EQ(table.at("lost_signal"), Row("0", "Lose PPM Protect: Release"));
+    EXPECT_EQ(table.at("standard_range"), Row("0", "PPM Range: 500~2500 us"));
+}
+
+TEST(ApplySettings, RunInTheOrderGivenThroughTheControls) {
+    const struct {
+        std::vector<std::string> settings;
+        int angle;
+    } cases[] = {{{"narrow_band=true"}, 11},
+                 {{"angle=201", "narrow_band=true"}, 100},
+                 {{"narrow_band=true", "angle=201"}, 201},
+                 {{"angle=180", "narrow_band=true", "angle=180", "narrow_band=false"}, 255},
+                 {{"angle=255", "ssr=true", "ssr=false"}, 254}};
+    for (const auto& c : cases) {
+        FamilyAEditor editor;
+        applySettings(editor, c.settings);
+        EXPECT_EQ(editor.rztrAngle.position(), c.angle) << c.settings.front();
+        EXPECT_EQ(editor.lbl2.text(), "Servo Angle: " + std::to_string(c.angle));
+    }
+}
+
+TEST(ApplySettings, RefusesWhatTheWindowWouldNotTake) {
+    const struct {
+        std::vector<std::string> settings;
+        const char* message;
+    } cases[] = {
+        {{"angle=256"}, "angle must be a whole number from 0 to 255, not '256'"},
+        {{"neutral=1.5"}, "neutral must be a whole number from -128 to 127, not '1.5'"},
+        {{"pwm=99"}, "pwm must be a whole number from 100 to 255, not '99'"},
+        {{"inversion=yes"}, "inversion must be true or false, not 'yes'"},
+        {{"lost_signal=3"}, "lost_signal must be 0 (Release), 1 (Keep Position) or 2 (Go Neutral Position), not '3'"},
+        {{"overload=true", "l1_time=10.6"}, "l1_time must be a number from 0 to 10.5, not '10.6'"},
+        {{"overload=true", "l2_power=nan"}, "l2_power must be a number from 29 to 100, not 'nan'"},
+        {{"l1_time=2"}, "l1_time cannot be changed while overload=false"},
+        {{"ssr=true", "narrow_band=true"}, "narrow_band cannot be changed while ssr=true"},
+        {{"angle"}, "'angle' is not a setting; write NAME=VALUE with NAME one of: angle, neutral,"},
+        {{"proptl=3"}, "unknown setting 'proptl'; the settings are: angle, neutral, pwm,"},
+    };
+    for (const auto& c : cases) {
+        FamilyAEditor editor;
+        EXPECT_EQ(usageError(editor, c.settings).rfind(c.message, 0), 0u) << c.message;
+    }
+}
+
+TEST(ApplySettings, DisabledControlsAcceptTheValueTheyHold) {
+    FamilyAEditor editor;
+    applySettings(editor, {"l1_time=1.5", "narrow_band=true", "ssr=false", "overload=true", "l1_time=0.30000000000000004"});
+    EXPECT_EQ(editor.edtL1Time.value(), 0.30000000000000004);
+    EXPECT_TRUE(editor.ckNB.checked());
+}
+
+TEST(ApplySettings, FamilyB) {
+    FamilyBEditor editor;
+    applySettings(editor, {"inversion=true", "pwm=255", "proptl=0"});
+    EXPECT_TRUE(editor.ck1.checked());
+    EXPECT_EQ(editor.lbl13.text(), "PWM Power: 100.0 %");
+    EXPECT_EQ(editor.lbl12.text(), "ProPTL: 0.0 s");
+    EXPECT_THROW(applySettings(editor, {"angle=3"}), CommandFailure);
+    EXPECT_THROW(applySettings(editor, {"proptl=256"}), CommandFailure);
+}
+
+}  // namespace
+}  // namespace servoctl

@@ -1,0 +1,111 @@
+#include "files/svo_file.h"
+
+#include "temp_dir.h"
+
+#include <csignal>
+#include <numeric>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace servoprog {
+namespace {
+
+using Svo = testing_support::TempDir;
+
+std::vector<unsigned char> counting(std::size_t size, unsigned char first = 1) {
+    std::vector<unsigned char> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const FileError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST_F(Svo, LoadsTheRawBytesInOrder) {
+    writeBytes(path("a.svo"), counting(95));
+    const auto image = loadSvo(path("a.svo"));
+    EXPECT_TRUE(std::equal(image.bytes().begin(), image.bytes().end(), counting(95).begin()));
+    EXPECT_EQ(image.word(0), 0x0102);
+}
+
+TEST_F(Svo, RefusesAFileThatIsNotExactly95Bytes) {
+    for (std::size_t size : {0, 10, 94, 96, 4096}) {
+        const auto file = path("size" + std::to_string(size) + ".svo");
+        writeBytes(file, counting(size));
+        EXPECT_EQ(messageOf([&] { loadSvo(file); }),
+                  "Cannot load " + file.string() + ": it holds " + std::to_string(size) +
+                      " bytes, a servo configuration file holds exactly 95");
+    }
+}
+
+TEST_F(Svo, NamesAFileThatCannotBeOpened) {
+    for (const auto& file : {path("missing.svo"), dir_}) {
+        EXPECT_EQ(messageOf([&] { loadSvo(file); }), "Cannot open file " + file.string());
+    }
+}
+
+TEST_F(Svo, SaveReplacesTheFileWithTheImageAndKeepsItsRights) {
+    writeBytes(path("a.svo"), counting(300));
+    ::chmod(path("a.svo").c_str(), 0640);
+    const auto image = ParameterImage::fromBuffer(counting(95, 7));
+    saveSvo(path("a.svo"), image);
+    EXPECT_EQ(readBytes(path("a.svo")), counting(95, 7));
+    EXPECT_EQ(loadSvo(path("a.svo")), image);
+    struct stat info {};
+    ::stat(path("a.svo").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
+}
+
+TEST_F(Svo, CannotCreateStopsBeforeAnythingElse) {
+    const auto file = path("no-such-folder/a.svo");
+    EXPECT_EQ(messageOf([&] { SvoWriter writer(file); }), "Cannot create file " + file.string());
+    std::filesystem::create_directory(path("taken.svo"));
+    EXPECT_EQ(messageOf([&] { SvoWriter writer(path("taken.svo")); }), "Cannot create file " + path("taken.svo").string());
+    EXPECT_EQ(entries(), std::vector<std::string>{"taken.svo"});
+}
+
+TEST_F(Svo, AnAbandonedSaveLeavesTheOldFile) {
+    writeBytes(path("a.svo"), counting(95));
+    {
+        SvoWriter writer(path("a.svo"));
+        EXPECT_EQ(entries().size(), 2u);  // the temporary file sits beside the target
+    }
+    EXPECT_EQ(readBytes(path("a.svo")), counting(95));
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
+}
+
+// A write that stops part way (here: a file size limit, as a full disk would)
+// is reported and leaves the old file whole.
+TEST_F(Svo, AFailedWriteIsReportedAndLeavesTheOldFile) {
+    writeBytes(path("a.svo"), counting(95));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message = messageOf([&] { saveSvo(path("a.svo"), ParameterImage{}); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(message.rfind("Cannot write file " + path("a.svo").string() + ": ", 0), 0u) << message;
+    EXPECT_EQ(readBytes(path("a.svo")), counting(95));
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
+}
+
+TEST_F(Svo, ACommittedWriterCannotWriteAgain) {
+    SvoWriter writer(path("a.svo"));
+    writer.commit(ParameterImage{});
+    EXPECT_THROW(writer.commit(ParameterImage{}), FileError);
+    EXPECT_EQ(readBytes(path("a.svo")), std::vector<unsigned char>(95, 0));
+}
+
+}  // namespace
+}  // namespace servoprog
