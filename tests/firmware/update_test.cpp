@@ -66,14 +66,18 @@ TEST_F(UpdateTest, ProgressForAListingOf200LinesEndsAt99) {
     EXPECT_EQ(host.log, (Log{kVersion, "99%", "Success Update!"}));
 }
 
-TEST_F(UpdateTest, HeaderOnlyListings) {
+TEST_F(UpdateTest, LineKindsDecideThePackets) {
     const struct {
         std::string listing;
         Commands commands;
         std::size_t erases;
+        std::string lastPercent;
     } cases[] = {
-        {"@1A2B", {kHello, kSession, kExit}, 0},
-        {"@1A2B$", {kHello, kSession, kData, kExit}, 1},  // the header is also an erase line
+        {"@1A2B", {kHello, kSession, kExit}, 0, "0%"},
+        {"@1A2B$", {kHello, kSession, kData, kExit}, 1, "0%"},  // the header is also an erase line
+        {"@1A2B\n:02001000AA55EF$", {kHello, kSession, kData, kData, kExit}, 1, "50%"},  // erase, then write
+        {"@1A2B\n:00000001FF\n:020000040000FA", {kHello, kSession, kExit}, 0, "66%"},
+        {"@1A2B\n:10010000214601360121470136007EFE09D2190140Z", {kHello, kSession, kData, kExit}, 0, "50%"},
     };
     for (const auto& c : cases) {
         emulator.adapter().clearRecords();
@@ -82,10 +86,12 @@ TEST_F(UpdateTest, HeaderOnlyListings) {
         state.Family = ServoFamily::FamilyA;
         Offer(c.listing);
         update.imgUPFClick();
-        EXPECT_EQ(host.log, (Log{kVersion, "0%", "Success Update!"})) << c.listing;
+        EXPECT_EQ(host.log, (Log{kVersion, c.lastPercent, "Success Update!"})) << c.listing;
         EXPECT_EQ(Sent(), c.commands) << c.listing;
         EXPECT_EQ(emulator.bootloader().erases() - erasesBefore, c.erases) << c.listing;
     }
+    EXPECT_EQ(emulator.bootloader().state().flash.at(0x0100), 0x21);  // the 44-character record
+    EXPECT_TRUE(emulator.bootloader().violations().empty());
 }
 
 struct GuardCase {
