@@ -43,6 +43,7 @@ bool HidController::isClaimed(const HidDevice& device) const {
 }
 
 void HidController::deviceArrived(std::shared_ptr<HidDevice> device) {
+    if (decorator_) device = decorator_(std::move(device));
     entries_.push_back({device, false});
     if (onArrival_) onArrival_(device);
 }

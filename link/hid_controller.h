@@ -22,6 +22,11 @@ public:
 
     virtual ~HidController() = default;
 
+    // Wraps every device as it arrives (a tracing decorator, for one); the
+    // wrapper is what handlers, claims and devices() see.
+    using Decorator = std::function<std::shared_ptr<HidDevice>(std::shared_ptr<HidDevice>)>;
+    void setDecorator(Decorator decorator) { decorator_ = std::move(decorator); }
+
     void setOnArrival(DeviceEvent handler) { onArrival_ = std::move(handler); }
     void setOnDeviceUnplug(DeviceEvent handler) { onUnplug_ = std::move(handler); }
 
@@ -52,6 +57,7 @@ private:
         bool claimed = false;
     };
     std::vector<Entry> entries_;
+    Decorator decorator_;
     DeviceEvent onArrival_;
     DeviceEvent onUnplug_;
 };

@@ -45,7 +45,10 @@ public:
     // One poll tick.
     void tmr1Timer();
 
-    // Commands.
+    // Commands. Open and Save throw FileError (files/svo_file.h) for a file
+    // that cannot be opened, read or created; image, editor and family are
+    // then as they were (Save: the merge may have happened if only the final
+    // write failed).
     void imgReadClick();
     void img5Click();
     void imgOpenClick();
@@ -57,6 +60,7 @@ public:
     bool connected() const { return connected_; }
 
     LinkState& state() { return state_; }
+    const LinkState& state() const { return state_; }
     Transport& transport() { return transport_; }
     ProgrammerView& view() { return view_; }
     Clock& clock() { return clock_; }

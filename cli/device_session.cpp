@@ -1,0 +1,102 @@
+#include "device_session.h"
+
+#include "link/hidraw_controller.h"
+#include "link/tracing_device.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace servoctl {
+
+using namespace servoprog;
+
+void TerminalView::logAppend(const std::string& line) {
+    lines_.push_back(line);
+    history_.push_back(line);
+    out_ << line << '\n';
+}
+
+void TerminalView::logDeleteLast() {
+    if (!lines_.empty()) lines_.pop_back();
+}
+
+std::string permissionHint(const std::string& node) {
+    return "no permission to open " + node +
+           ". Install the udev rule so the adapter can be used without root: "
+           "sudo cp packaging/70-servoprog.rules /usr/lib/udev/rules.d/ && sudo udevadm control --reload && "
+           "sudo udevadm trigger, then plug the adapter in again";
+}
+
+DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : view_(log), log_(log) {
+    if (global.emulate) {
+        try {
+            emulator_ = std::make_unique<Emulator>(clock_, *global.emulate);
+        } catch (const StateFileError& e) {
+            throw CommandFailure(kExitBadInput, e.what());
+        }
+        controller_ = &emulator_->controller();
+    } else {
+        if (!global.device.empty()) {
+            std::error_code error;
+            auto canonical = std::filesystem::weakly_canonical(global.device, error);
+            devicePath_ = error ? global.device : canonical.string();
+        }
+        try {
+            real_ = std::make_unique<HidrawController>(devicePath_);
+        } catch (const std::runtime_error& e) {
+            throw CommandFailure(kExitDeviceFailure, e.what());
+        }
+        controller_ = real_.get();
+    }
+    if (global.trace) {
+        const auto start = clock_.now();
+        controller_->setDecorator([this, start](std::shared_ptr<HidDevice> device) -> std::shared_ptr<HidDevice> {
+            return std::make_shared<TracingDevice>(std::move(device), log_, clock_, start);
+        });
+    }
+    programmer_ = std::make_unique<Programmer>(*controller_, view_, clock_);
+}
+
+DeviceSession::~DeviceSession() = default;
+
+void DeviceSession::connect() {
+    controller_->start();
+    if (!programmer_->state().LinkUp) {
+        std::string message = devicePath_.empty() ? "no adapter found (USB 0471:13AA)"
+                                                  : "no adapter at " + devicePath_;
+        if (programmer_->state().ClaimedDevice == nullptr && !controller_->devices().empty() && devicePath_.empty())
+            message = "every adapter found is in use";
+        throw CommandFailure(kExitDeviceFailure, message + "; plug it in, or try --emulate");
+    }
+}
+
+std::vector<std::string> DeviceSession::run(const std::function<void()>& handler) {
+    const std::size_t before = view_.history().size();
+    handler();
+    const auto& history = view_.history();
+    return {history.begin() + static_cast<std::ptrdiff_t>(before), history.end()};
+}
+
+void DeviceSession::require(const std::function<void()>& handler, const std::string& what) {
+    for (const auto& line : run(handler)) {
+        if (line.rfind("Error", 0) == 0) {
+            const std::string hint = deviceHint();
+            throw CommandFailure(kExitDeviceFailure, what + " failed" + (hint.empty() ? "" : ": " + hint));
+        }
+    }
+}
+
+std::string DeviceSession::deviceHint() const {
+    const auto& device = programmer_->state().ClaimedDevice;
+    if (!device) return "the adapter is gone";
+    switch (device->lastError()) {
+    case DeviceError::None: return "";
+    case DeviceError::PermissionDenied: return permissionHint(device->path());
+    case DeviceError::OpenFailed: return "cannot open " + device->path();
+    case DeviceError::Io: return "the adapter stopped answering (" + device->path() + ")";
+    case DeviceError::Timeout: return "no reply from the adapter in time; is the servo plugged in?";
+    }
+    return "";
+}
+
+}  // namespace servoctl

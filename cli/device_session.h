@@ -1,0 +1,103 @@
+// How a servoctl command reaches a servo: the virtual adapter
+// (--emulate[=FILE]) or a real one (--device PATH, else the first found),
+// with every report traced to standard error under --trace, and a Programmer
+// over it whose log lines go to standard error as the window would show them.
+//
+// Commands drive the Programmer's handlers as the window's buttons do and
+// learn the outcome from the log lines each handler appended.
+#pragma once
+
+#include "command.h"
+
+#include "emulator/emulator.h"
+#include "link/clock.h"
+#include "link/hid_controller.h"
+#include "link/programmer.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace servoctl {
+
+// The window's log on a terminal: every appended line is printed at once.
+// Clearing and deleting lines only change the kept copy (a terminal cannot
+// take printed lines back). The file dialogs are answered from
+// openFile/saveFile, once each.
+class TerminalView : public servoprog::ProgrammerView {
+public:
+    explicit TerminalView(std::ostream& out) : out_(out) {}
+
+    void logAppend(const std::string& line) override;
+    void logClear() override { lines_.clear(); }
+    void logDeleteLast() override;
+    void logRepaint() override { out_.flush(); }
+    void showConnection(bool) override {}
+    void showFamilyAPage() override {}
+    void setPollTimer(bool) override {}
+    std::optional<std::string> chooseOpenFile() override { return std::exchange(openFile, std::nullopt); }
+    std::optional<std::string> chooseSaveFile() override { return std::exchange(saveFile, std::nullopt); }
+
+    // The log as the window would hold it now.
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Every line ever appended, cleared or not.
+    const std::vector<std::string>& history() const { return history_; }
+
+    std::optional<std::string> openFile;
+    std::optional<std::string> saveFile;
+
+private:
+    std::ostream& out_;
+    std::vector<std::string> lines_;
+    std::vector<std::string> history_;
+};
+
+class DeviceSession {
+public:
+    // Builds the controller the global options choose and a Programmer over
+    // it; nothing is enumerated yet. A state file that is not valid throws
+    // CommandFailure(kExitBadInput).
+    explicit DeviceSession(const GlobalOptions& global, std::ostream& log = std::cerr);
+    ~DeviceSession();
+
+    // Enumerates and lets the Programmer claim the adapter. Throws
+    // CommandFailure(kExitDeviceFailure) when no adapter was claimed.
+    void connect();
+
+    // Runs a handler and returns the lines it appended to the log.
+    std::vector<std::string> run(const std::function<void()>& handler);
+    // Runs a handler; if one of its lines is an error line, explains a
+    // device-level cause (a missing access right, for one) and throws
+    // CommandFailure(kExitDeviceFailure).
+    void require(const std::function<void()>& handler, const std::string& what);
+
+    servoprog::Programmer& programmer() { return *programmer_; }
+    TerminalView& view() { return view_; }
+    servoprog::HidController& controller() { return *controller_; }
+    servoprog::Clock& clock() { return clock_; }
+    // The virtual servo, when --emulate chose it.
+    servoprog::Emulator* emulator() { return emulator_.get(); }
+    bool emulated() const { return emulator_ != nullptr; }
+
+    // What to tell the user about a device that failed at the device level;
+    // empty when there is nothing beyond the log line.
+    std::string deviceHint() const;
+
+private:
+    servoprog::SystemClock clock_;
+    TerminalView view_;
+    std::ostream& log_;
+    std::unique_ptr<servoprog::Emulator> emulator_;
+    std::unique_ptr<servoprog::HidController> real_;
+    servoprog::HidController* controller_ = nullptr;
+    std::unique_ptr<servoprog::Programmer> programmer_;
+    std::string devicePath_;
+};
+
+// The text to show when a hidraw node exists but may not be opened.
+std::string permissionHint(const std::string& node);
+
+}  // namespace servoctl
