@@ -62,7 +62,7 @@ public:
     void ckOLproClick();
 
     // The six overload edits in image order: L1 power, L1 time, L2 power, ...
-    SpinEdit* overloadEdits[6] = {&edtL1PWM, &edtL1Time, &edtL2PWM, &edtL2Time, &edtL3PWM, &edtL3Time};
+    SpinEdit* const overloadEdits[6] = {&edtL1PWM, &edtL1Time, &edtL2PWM, &edtL2Time, &edtL3PWM, &edtL3Time};
 };
 
 // The double nearest 2.47 (slightly above it): the SSR angle scale.
