@@ -57,7 +57,8 @@ SvoWriter::SvoWriter(std::filesystem::path target) : target_(std::move(target)) 
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd_ < 0 || std::filesystem::is_directory(target_)) {
+    std::error_code ec;
+    if (fd_ < 0 || std::filesystem::is_directory(target_, ec)) {
         if (fd_ >= 0) {
             ::close(fd_);
             ::unlink(temporary_.c_str());
