@@ -2,6 +2,8 @@
 
 #include "timeouts.h"
 
+#include "files/svo_file.h"
+
 #include <array>
 
 namespace servoprog {
@@ -217,7 +219,23 @@ void Programmer::img5Click() {
     view_.logAppend(written ? "Success write parameter!" : kError06);
 }
 
-void Programmer::imgOpenClick() {}
-void Programmer::imgSaveClick() {}
+void Programmer::imgOpenClick() {
+    const auto file = view_.chooseOpenFile();
+    if (!file) return;
+    image_ = loadSvo(*file);
+    if (state_.Family == ServoFamily::FamilyA) ShowFamilyAParameters(editorA_, image_);
+    if (state_.Family == ServoFamily::FamilyB) ShowFamilyBParameters(editorB_, image_);
+}
+
+void Programmer::imgSaveClick() {
+    const auto file = view_.chooseSaveFile();
+    if (!file) return;
+    // The file is created before the merge: one that cannot be created
+    // leaves the shared image as it was.
+    SvoWriter writer(*file);
+    if (state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(editorA_, image_);
+    if (state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(editorB_, image_);
+    writer.commit(image_);
+}
 
 }  // namespace servoprog

@@ -1,0 +1,173 @@
+// servoctl list, info, read, save and write: the window's Read, Write, Open
+// and Save on a terminal, over a real or the virtual adapter.
+#include "command.h"
+#include "device_session.h"
+#include "editor_io.h"
+
+#include "files/svo_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+
+namespace servoctl {
+namespace {
+
+using namespace servoprog;
+
+struct DeviceOptions {
+    bool json = false;
+    std::string file;
+    std::vector<std::string> settings;
+};
+
+// A label's text after its caption ("Firmware: V010A03" -> "V010A03").
+std::string after(const std::string& text, const std::string& caption) {
+    return text.rfind(caption, 0) == 0 ? text.substr(caption.size()) : text;
+}
+
+void read(DeviceSession& session) {
+    session.connect();
+    session.require([&] { session.programmer().imgReadClick(); }, "reading the servo");
+}
+
+int list(const GlobalOptions& global) {
+    DeviceSession session(global);
+    session.controller().setOnArrival(nullptr);
+    session.controller().start();
+    int found = 0;
+    for (const auto& device : session.controller().devices()) {
+        if (device->vendorId() != kAdapterVendorId || device->productId() != kAdapterProductId) continue;
+        ++found;
+        std::cout << device->path() << "  \"" << device->productName() << "\"";
+        if (!session.emulated() && ::access(device->path().c_str(), R_OK | W_OK) != 0)
+            std::cout << "  (" << permissionHint(device->path()) << ")";
+        std::cout << '\n';
+    }
+    if (found == 0) std::cerr << "servoctl: no adapter found (USB 0471:13AA)\n";
+    return kExitOk;
+}
+
+int info(const GlobalOptions& global, const DeviceOptions& options) {
+    DeviceSession session(global);
+    read(session);
+    const Programmer& p = session.programmer();
+    const ServoFamily family = p.state().Family;
+    nlohmann::ordered_json out;
+    out["adapter"] = p.state().ClaimedDevice->productName();
+    out["path"] = p.state().ClaimedDevice->path();
+    out["family"] = familyName(family);
+    out["firmware"] = after(p.cxlblFirm.text(), "Firmware: ");
+    if (family == ServoFamily::FamilyA) {
+        out["name"] = after(p.cxlblServoName.text(), "Servo Name: ");
+        out["manufacture"] = after(p.cxlblManuf.text(), "Manufacture: ");
+    }
+    if (options.json) {
+        std::cout << out.dump() << '\n';
+    } else {
+        std::cout << "Adapter: " << out["adapter"].get<std::string>() << " (" << out["path"].get<std::string>() << ")\n"
+                  << "Family: " << familyName(family) << '\n'
+                  << p.cxlblFirm.text() << '\n';
+        if (family == ServoFamily::FamilyA) std::cout << p.cxlblServoName.text() << '\n' << p.cxlblManuf.text() << '\n';
+    }
+    return kExitOk;
+}
+
+int readCommand(const GlobalOptions& global, const DeviceOptions& options) {
+    DeviceSession session(global);
+    read(session);
+    auto& p = session.programmer();
+    switch (p.state().Family) {
+    case ServoFamily::FamilyA:
+        options.json ? printEditorJson(std::cout, p.editorA()) : printEditor(std::cout, p.editorA());
+        break;
+    case ServoFamily::FamilyB:
+        options.json ? printEditorJson(std::cout, p.editorB()) : printEditor(std::cout, p.editorB());
+        break;
+    default:
+        if (options.json)
+            std::cout << R"({"family":"C"})" << '\n';
+        else
+            std::cout << "Family C: its parameters are not interpreted\n";
+    }
+    return kExitOk;
+}
+
+// Runs Open or Save; their file errors are bad input.
+void fileStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const FileError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    }
+}
+
+int save(const GlobalOptions& global, const DeviceOptions& options) {
+    DeviceSession session(global);
+    read(session);
+    session.view().saveFile = options.file;
+    fileStep([&] { session.programmer().imgSaveClick(); });
+    return kExitOk;
+}
+
+int write(const GlobalOptions& global, const DeviceOptions& options) {
+    DeviceSession session(global);
+    read(session);
+    auto& p = session.programmer();
+    const ServoFamily family = p.state().Family;
+    if (family == ServoFamily::FamilyC && (!options.file.empty() || !options.settings.empty()))
+        throw CommandFailure(kExitUsage,
+                             "this servo is of family C, whose parameters are not interpreted: nothing from a "
+                             "file or --set can reach it");
+    if (!options.file.empty()) {
+        session.view().openFile = options.file;
+        fileStep([&] { p.imgOpenClick(); });
+    }
+    if (family == ServoFamily::FamilyA) applySettings(p.editorA(), options.settings);
+    if (family == ServoFamily::FamilyB) applySettings(p.editorB(), options.settings);
+    session.require([&] { p.img5Click(); }, "writing the servo");
+    return kExitOk;
+}
+
+const CommandRegistration registration([](CLI::App& app, const GlobalOptions& global, int& exitCode) {
+    auto options = std::make_shared<DeviceOptions>();
+
+    auto* listCommand = app.add_subcommand("list", "List the adapters found (USB 0471:13AA)");
+    listCommand->footer("Example: servoctl list");
+    listCommand->callback([&global, &exitCode] { exitCode = list(global); });
+
+    auto* infoCommand =
+        app.add_subcommand("info", "Identify the servo: family, firmware, and for family A its name and date");
+    infoCommand->add_flag("--json", options->json, "Print one JSON object");
+    infoCommand->footer("Example: servoctl --emulate info --json");
+    infoCommand->callback([&global, options, &exitCode] { exitCode = info(global, *options); });
+
+    auto* readCommandApp =
+        app.add_subcommand("read", "Read the servo's parameters and print them as the editor shows them");
+    readCommandApp->add_flag("--json", options->json, "Print one JSON object with the settings' names and values");
+    readCommandApp->footer("Example: servoctl --device /dev/hidraw3 read --json");
+    readCommandApp->callback([&global, options, &exitCode] { exitCode = readCommand(global, *options); });
+
+    auto* saveCommand = app.add_subcommand(
+        "save", "Read the servo, then save the editor's values into a .svo file as the window's Save does");
+    saveCommand->add_option("FILE", options->file, "The .svo file to write")->required();
+    saveCommand->footer("Example: servoctl save my-servo.svo");
+    saveCommand->callback([&global, options, &exitCode] { exitCode = save(global, *options); });
+
+    auto* writeCommand = app.add_subcommand(
+        "write",
+        "Read the servo, open FILE into the editor if given, apply the settings in order, then write the servo");
+    writeCommand->add_option("FILE", options->file, "A .svo file to open first (95 bytes)");
+    writeCommand->add_option("--set", options->settings,
+                             "NAME=VALUE, applied in the order given. Family A: " + familyASettingNames() +
+                                 ". Family B: " + familyBSettingNames())
+        ->allow_extra_args(false);
+    writeCommand->footer("Example: servoctl --emulate=servo.json write --set angle=120 --set inversion=true");
+    writeCommand->callback([&global, options, &exitCode] { exitCode = write(global, *options); });
+});
+
+}  // namespace
+}  // namespace servoctl

@@ -1,0 +1,137 @@
+// Open and Save of the shared image through the view's file choice.
+#include "fake_view.h"
+
+#include "emulator/emulator.h"
+#include "files/svo_file.h"
+#include "link/programmer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+
+namespace servoprog {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgrammerFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("servoprog-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file(const char* name) const { return (dir / name).string(); }
+    std::vector<std::uint8_t> contents(const std::string& name) const {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void writeBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    void save(const std::string& name) {
+        view.saveChoices.push_back(name);
+        programmer.imgSaveClick();
+    }
+    void open(const std::string& name) {
+        view.openChoices.push_back(name);
+        programmer.imgOpenClick();
+    }
+    // A family-A servo found by the poll.
+    void withFamilyA() {
+        emulator.controller().start();
+        programmer.tmr1Timer();
+    }
+
+    fs::path dir;
+    ManualClock clock;
+    Emulator emulator{clock};
+    FakeView view;
+    Programmer programmer{emulator.controller(), view, clock};
+};
+
+TEST_F(ProgrammerFilesTest, SaveWithoutFamilyWritesTheSharedImageAsItIs) {
+    save(file("zero.svo"));
+    EXPECT_EQ(contents(file("zero.svo")), std::vector<std::uint8_t>(95, 0));
+}
+
+TEST_F(ProgrammerFilesTest, SaveMergesTheEditorForFamilyA) {
+    withFamilyA();
+    programmer.editorA().rztrAngle.setPosition(99);
+    save(file("a.svo"));
+    const auto bytes = contents(file("a.svo"));
+    ASSERT_EQ(bytes.size(), 95u);
+    EXPECT_EQ(bytes[4], 99);
+    EXPECT_EQ(programmer.sharedImage().byte(4), 99) << "the merge happens in the shared image";
+    EXPECT_EQ(bytes[64], 0) << "bytes the editor does not cover come from the shared image";
+}
+
+TEST_F(ProgrammerFilesTest, OpenShowsForFamilyAAndOnlyLoadsWithoutFamily) {
+    std::vector<std::uint8_t> bytes(95);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
+    bytes[4] = 42;
+    writeBytes(file("in.svo"), bytes);
+
+    open(file("in.svo"));  // no family: loaded, not shown
+    EXPECT_EQ(programmer.editorA().rztrAngle.position(), 22);
+    EXPECT_EQ(programmer.sharedImage().bytes()[94], 95);
+    save(file("out.svo"));
+    EXPECT_EQ(contents(file("out.svo")), bytes) << "a Save without family writes the loaded bytes back";
+
+    withFamilyA();
+    open(file("in.svo"));
+    EXPECT_EQ(programmer.editorA().rztrAngle.position(), 42);
+}
+
+TEST_F(ProgrammerFilesTest, OpenThenWriteKeepsTheServosOwnBytes) {
+    withFamilyA();
+    writeBytes(file("in.svo"), std::vector<std::uint8_t>(95, 0x33));
+    open(file("in.svo"));
+    const auto before = emulator.servo().state().memory;
+    programmer.img5Click();
+    EXPECT_EQ(view.last(), "Success write parameter!");
+    const auto after = emulator.servo().state().memory;
+    for (std::size_t i = 64; i < 72; ++i) EXPECT_EQ(after[i], before[i]);
+    EXPECT_EQ(after[4], 0x33) << "what the editor shows reaches the servo";
+}
+
+TEST_F(ProgrammerFilesTest, BadFilesChangeNothing) {
+    withFamilyA();
+    programmer.editorA().rztrAngle.setPosition(7);
+    writeBytes(file("short.svo"), std::vector<std::uint8_t>(10, 0xFF));
+    const std::pair<std::string, const char*> cases[] = {
+        {file("missing.svo"), "Cannot open file"},
+        {file("short.svo"), "short.svo"},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        view.openChoices.push_back(name);
+        try {
+            programmer.imgOpenClick();
+            ADD_FAILURE() << "accepted";
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
+        EXPECT_EQ(programmer.editorA().rztrAngle.position(), 7);
+    }
+
+    view.saveChoices.push_back(file("no-such-dir/x.svo"));
+    EXPECT_THROW(programmer.imgSaveClick(), FileError);
+    EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "nothing merged when the file cannot be created";
+}
+
+TEST_F(ProgrammerFilesTest, CancelledDialogsChangeNothing) {
+    withFamilyA();
+    programmer.imgOpenClick();
+    programmer.imgSaveClick();
+    EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+}  // namespace
+}  // namespace servoprog
