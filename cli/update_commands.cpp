@@ -1,0 +1,251 @@
+// servoctl update, package check and flash-export: the window's firmware
+// update on a terminal, the checks it makes on a package without a device,
+// and what the virtual servo's bootloader has programmed.
+#include "command.h"
+#include "device_session.h"
+
+#include "cipher/Xaes.h"
+#include "cipher/package_key.h"
+#include "firmware/bootloader_update.h"
+#include "firmware/hex_pair.h"
+#include "firmware/package_check.h"
+#include "firmware/package_loader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace servoctl {
+namespace {
+
+using namespace servoprog;
+
+struct UpdateArgs {
+    std::string package;
+    std::string keyHex;
+    std::string bootId;
+    std::string output;
+    bool json = false;
+};
+
+std::vector<std::uint8_t> packageKey(const UpdateArgs& args) {
+    if (args.keyHex.empty()) return {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()};
+    return cipher::ParsePackageKey(args.keyHex).value();  // the option's check has vetted it
+}
+
+// The update's log on standard error. On a terminal the progress is a bar
+// redrawn in place; otherwise each new percentage is a line of its own.
+class TerminalUpdateHost : public UpdateHost {
+public:
+    TerminalUpdateHost(DeviceSession& session, std::string package)
+        : session_(session), package_(std::move(package)), terminal_(::isatty(STDERR_FILENO) == 1) {}
+
+    void appendLog(const std::string& line) override {
+        endBar();
+        session_.view().logAppend(line);
+    }
+    void deleteLastLog() override { session_.view().logDeleteLast(); }
+    void repaintLog() override { session_.view().logRepaint(); }
+    void startPollTimer() override { session_.programmer().setPollTimer(true); }
+    void stopPollTimer() override { session_.programmer().setPollTimer(false); }
+    std::optional<std::filesystem::path> choosePackage() override { return package_; }
+
+    void showProgress(int percent) override {
+        if (percent == shown_) return;
+        shown_ = percent;
+        if (!terminal_) {
+            std::cerr << percent << "%\n";
+            return;
+        }
+        constexpr int kWidth = 40;
+        const int filled = percent * kWidth / 100;
+        std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << percent << '%'
+                  << std::flush;
+        barOpen_ = true;
+    }
+
+private:
+    void endBar() {
+        if (barOpen_) std::cerr << '\n';
+        barOpen_ = false;
+    }
+
+    DeviceSession& session_;
+    std::string package_;
+    bool terminal_;
+    bool barOpen_ = false;
+    int shown_ = -1;
+};
+
+// Decrypts and checks a package as the update does before it sends anything;
+// the fault's log line, or nothing when the package is sound.
+struct CheckedPackage {
+    PackageLoad load;
+    std::optional<std::string> fault;
+    std::optional<std::size_t> faultLine;
+};
+
+CheckedPackage checkPackage(const UpdateArgs& args, std::optional<BootId> bootId) {
+    CheckedPackage checked{LoadFirmwareListing(args.package, packageKey(args)), std::nullopt, std::nullopt};
+    if (checked.load.result != cipher::kDecrypted) {
+        checked.fault = DecryptFaultLine(checked.load.result);
+    } else if (auto fault = CheckListing(checked.load.listing, bootId)) {
+        checked.fault = fault->message;
+        checked.faultLine = fault->line;
+    }
+    return checked;
+}
+
+int update(const GlobalOptions& global, const UpdateArgs& args) {
+    if (const CheckedPackage checked = checkPackage(args, std::nullopt); checked.fault)
+        throw CommandFailure(kExitBadInput, args.package + ": " + *checked.fault);
+
+    DeviceSession session(global);
+    session.connect();
+    session.require([&] { session.programmer().imgReadClick(); }, "identifying the servo");
+    TerminalUpdateHost host(session, args.package);
+    BootloaderUpdate updater(session.programmer().transport(), host, packageKey(args));
+    const std::vector<std::string> lines = session.run([&] { updater.imgUPFClick(); });
+    std::cerr.flush();
+    if (!lines.empty() && lines.back() == "Success Update!") return kExitOk;
+    for (const std::string& line : lines)
+        if (line.rfind("This package does not fit", 0) == 0) throw CommandFailure(kExitBadInput, line);
+    const std::string hint = session.deviceHint();
+    throw CommandFailure(kExitDeviceFailure, "the update failed" + (hint.empty() ? "" : ": " + hint));
+}
+
+std::optional<BootId> parseBootId(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return BootId{HexPair(text, 1), HexPair(text, 3)};
+}
+
+int check(const UpdateArgs& args) {
+    const CheckedPackage checked = checkPackage(args, parseBootId(args.bootId));
+    const FirmwareListing& listing = checked.load.listing;
+    std::size_t eraseLines = 0, records = 0, dataBytes = 0;
+    if (!checked.fault) {
+        for (const std::string& line : listing.lines) {
+            if (IsEraseLine(line)) ++eraseLines;
+            if (IsDataRecordLine(line)) {
+                ++records;
+                dataBytes += ReadRecordBytes(line)[kRecordCount];
+            }
+        }
+    }
+    if (args.json) {
+        nlohmann::ordered_json out;
+        out["ok"] = !checked.fault;
+        if (checked.fault) {
+            out["fault"] = *checked.fault;
+            if (checked.faultLine) out["line"] = *checked.faultLine;
+        } else {
+            const HeaderLine header = ReadHeaderLine(listing.lines[0]);
+            out["bootId"] = FormatBootId({header.id1, header.id2});
+            out["lines"] = listing.lines.size();
+            out["eraseLines"] = eraseLines;
+            out["records"] = records;
+            out["dataBytes"] = dataBytes;
+        }
+        std::cout << out.dump() << '\n';
+    } else if (checked.fault) {
+        std::cerr << *checked.fault << '\n';
+    } else {
+        const HeaderLine header = ReadHeaderLine(listing.lines[0]);
+        std::cout << args.package << ": sound, boot id " << FormatBootId({header.id1, header.id2}) << ", "
+                  << listing.lines.size() << " lines, " << eraseLines << " erase lines, " << records
+                  << " data records (" << dataBytes << " bytes)\n";
+    }
+    return checked.fault ? kExitBadInput : kExitOk;
+}
+
+int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
+    if (!global.emulate)
+        throw CommandFailure(kExitUsage, "flash-export reads the virtual servo only: give --emulate=FILE");
+    DeviceSession session(global);
+    const std::string hex = ExportIntelHex(session.emulator()->bootloader().state().flash);
+    // Written beside the target and renamed over it: never half a file.
+    const std::filesystem::path target(args.output);
+    const std::filesystem::path partial = target.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << hex;
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            throw CommandFailure(kExitBadInput, "cannot write " + args.output);
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, target, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        throw CommandFailure(kExitBadInput, "cannot write " + args.output);
+    }
+    return kExitOk;
+}
+
+void addKeyOption(CLI::App& command, UpdateArgs& args) {
+    command
+        .add_option("--package-key", args.keyHex,
+                    "Key the package is encrypted with: 32, 48 or 64 hexadecimal digits (default: the packages' "
+                    "standard key)")
+        ->type_name("HEX")
+        ->check([](const std::string& hex) {
+            return cipher::ParsePackageKey(hex) ? std::string() : std::string("must be 32, 48 or 64 hexadecimal digits");
+        });
+}
+
+CLI::App* packageGroup(CLI::App& app) {
+    // Other files add their own package subcommands to the same group.
+    for (CLI::App* sub : app.get_subcommands([](CLI::App* s) { return s->get_name() == "package"; })) return sub;
+    auto* group = app.add_subcommand("package", "Make and read firmware packages (*.sfw)");
+    group->require_subcommand(1);
+    return group;
+}
+
+const CommandRegistration registration([](CLI::App& app, const GlobalOptions& global, int& exitCode) {
+    static UpdateArgs args;
+
+    auto* up = app.add_subcommand("update", "Update the servo's firmware from a package");
+    up->add_option("PACKAGE", args.package, "Firmware package (*.sfw)")->required();
+    addKeyOption(*up, args);
+    up->footer(
+        "The package is checked whole before the servo is touched; the servo is read to identify it, then its\n"
+        "bootloader is given every erase line and data record of the package.\n"
+        "Example:\n"
+        "  servoctl update firmware.sfw\n"
+        "  servoctl --emulate=servo.json update firmware.sfw\n"
+        "Exits with 3 for a bad package or one made for another servo, 1 when the adapter or servo fails.");
+    up->callback([&global, &exitCode] { exitCode = update(global, args); });
+
+    auto* chk = packageGroup(app)->add_subcommand("check", "Check a package as the update does, without a device");
+    chk->add_option("PACKAGE", args.package, "Firmware package (*.sfw)")->required();
+    chk->add_option("--boot-id", args.bootId, "Also require the package to be made for this bootloader id")
+        ->type_name("XXYY")
+        ->check([](const std::string& text) {
+            const bool ok = text.size() == 4 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            return ok ? std::string() : std::string("must be 4 hexadecimal digits, as in 1A2B");
+        });
+    chk->add_flag("--json", args.json, "Print the result as one JSON object");
+    addKeyOption(*chk, args);
+    chk->footer(
+        "Example:\n"
+        "  servoctl package check firmware.sfw --boot-id 1A2B\n"
+        "Exits with 3 and names the line and the fault when the package would be refused.");
+    chk->callback([&exitCode] { exitCode = check(args); });
+
+    auto* exp = app.add_subcommand("flash-export", "Write what the virtual servo's bootloader programmed, as Intel HEX");
+    exp->add_option("OUT", args.output, "Intel HEX file to write (created or replaced)")->required();
+    exp->footer(
+        "Example:\n"
+        "  servoctl --emulate=servo.json flash-export flash.hex");
+    exp->callback([&global, &exitCode] { exitCode = flashExport(global, args); });
+});
+
+}  // namespace
+}  // namespace servoctl
