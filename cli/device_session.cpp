@@ -29,13 +29,15 @@ std::string permissionHint(const std::string& node) {
 
 DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : view_(log), log_(log) {
     if (global.emulate) {
+        clock_ = std::make_unique<ManualClock>();
         try {
-            emulator_ = std::make_unique<Emulator>(clock_, *global.emulate);
+            emulator_ = std::make_unique<Emulator>(*clock_, *global.emulate);
         } catch (const StateFileError& e) {
             throw CommandFailure(kExitBadInput, e.what());
         }
         controller_ = &emulator_->controller();
     } else {
+        clock_ = std::make_unique<SystemClock>();
         if (!global.device.empty()) {
             std::error_code error;
             auto canonical = std::filesystem::weakly_canonical(global.device, error);
@@ -49,12 +51,12 @@ DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : v
         controller_ = real_.get();
     }
     if (global.trace) {
-        const auto start = clock_.now();
+        const auto start = clock_->now();
         controller_->setDecorator([this, start](std::shared_ptr<HidDevice> device) -> std::shared_ptr<HidDevice> {
-            return std::make_shared<TracingDevice>(std::move(device), log_, clock_, start);
+            return std::make_shared<TracingDevice>(std::move(device), log_, *clock_, start);
         });
     }
-    programmer_ = std::make_unique<Programmer>(*controller_, view_, clock_);
+    programmer_ = std::make_unique<Programmer>(*controller_, view_, *clock_);
 }
 
 DeviceSession::~DeviceSession() = default;

@@ -77,7 +77,10 @@ public:
     servoprog::Programmer& programmer() { return *programmer_; }
     TerminalView& view() { return view_; }
     servoprog::HidController& controller() { return *controller_; }
-    servoprog::Clock& clock() { return clock_; }
+    // Real time for a real adapter. The virtual one needs no pacing, so its
+    // session runs on virtual time: pauses return at once and trace time
+    // stamps count the pauses the protocol asked for.
+    servoprog::Clock& clock() { return *clock_; }
     // The virtual servo, when --emulate chose it.
     servoprog::Emulator* emulator() { return emulator_.get(); }
     bool emulated() const { return emulator_ != nullptr; }
@@ -87,7 +90,7 @@ public:
     std::string deviceHint() const;
 
 private:
-    servoprog::SystemClock clock_;
+    std::unique_ptr<servoprog::Clock> clock_;
     TerminalView view_;
     std::ostream& log_;
     std::unique_ptr<servoprog::Emulator> emulator_;
