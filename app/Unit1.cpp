@@ -1,23 +1,29 @@
 #include "Unit1.h"
 
+#include "application.h"
 #include "bindings.h"
-#include "params/codec.h"
 #include "command_column.h"
 #include "log_pane.h"
 #include "picture.h"
-#include "settings.h"
 #include "theme.h"
 
+#include "package_key.h"
+
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
+
+#include <stdexcept>
 
 using namespace servoprog;
 
@@ -27,12 +33,19 @@ static void registerArtwork() {
     Q_INIT_RESOURCE(art);
 }
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     : QWidget(parent),
-      familyA_(std::make_unique<FamilyAEditor>()),
-      familyB_(std::make_unique<FamilyBEditor>()),
+      jv1(controller),
+      programmer_(std::make_unique<Programmer>(controller, *this, clock)),
+      update_(std::make_unique<BootloaderUpdate>(
+          programmer_->transport(), *this,
+          std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()))),
       bindings_(std::make_unique<Bindings>()),
-      openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+      chooseFile_([this](FileDialog dialog) { return runFileDialog(dialog); }),
+      openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
+      startMove_([this] {
+          if (QWindow* handle = windowHandle()) handle->startSystemMove();
+      }) {
     registerArtwork();
     buildLayout();
     setStyleSheet(theme::styleSheet());
@@ -40,18 +53,24 @@ TForm1::TForm1(QWidget* parent)
     tmr1 = new QTimer(this);
     tmr1->setObjectName("tmr1");
     tmr1->setInterval(300);
+    xs1.SetNotifier([this](std::string_view caption, std::string_view text) {
+        ServoApplication::showMessage(this, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    });
 
-    bindEditors();
+    bindControls();
     connectHandlers();
     FormCreate();
+    watchController();
 }
 
 TForm1::~TForm1() {
     FormDestroy();
+    bindings_.reset();
 }
 
-void TForm1::bindEditors() {
-    FamilyAEditor& e = *familyA_;
+void TForm1::bindControls() {
+    FamilyAEditor& e = programmer_->editorA();
     for (auto [control, widget] : {std::pair{&e.rztrAngle, a.rztrAngle}, {&e.rztrNeutral, a.rztrNeutral},
                                    {&e.rztrPWM, a.rztrPWM}, {&e.rztrDamping, a.rztrDamping},
                                    {&e.rztrSensi, a.rztrSensi}, {&e.rztrPPM, a.rztrPPM}})
@@ -63,28 +82,60 @@ void TForm1::bindEditors() {
                                    {&e.edtL3Time, a.edtL3Time}, {&e.edtL1PWM, a.edtL1PWM},
                                    {&e.edtL2PWM, a.edtL2PWM}, {&e.edtL3PWM, a.edtL3PWM}})
         bindings_->bind(*control, widget);
-    for (auto [control, widget] : {std::pair{&e.lbl1, a.lbl1}, {&e.lbl2, a.lbl2}, {&e.lbl3, a.lbl3},
-                                   {&e.lbl4, a.lbl4}, {&e.lbl5, a.lbl5}, {&e.lbl6, a.lbl6}, {&e.lbl7, a.lbl7},
-                                   {&e.lbl8, a.lbl8}, {&e.lbl9, a.lbl9}, {&e.lbl10, a.lbl10}})
+    Programmer& p = *programmer_;
+    FamilyBEditor& f = p.editorB();
+    for (auto [control, widget] :
+         {std::pair{&e.lbl1, a.lbl1}, {&e.lbl2, a.lbl2}, {&e.lbl3, a.lbl3}, {&e.lbl4, a.lbl4}, {&e.lbl5, a.lbl5},
+          {&e.lbl6, a.lbl6}, {&e.lbl7, a.lbl7}, {&e.lbl8, a.lbl8}, {&e.lbl9, a.lbl9}, {&e.lbl10, a.lbl10},
+          {&p.cxlblServoName, a.cxlblServoName}, {&p.cxlblManuf, a.cxlblManuf}, {&p.cxlblFirm, a.cxlblFirm},
+          {&p.cxlbl5, b.cxlbl5}, {&p.cxlbl6, b.cxlbl6}, {&p.cxlbl7, b.cxlbl7}, {&f.lbl12, b.lbl12},
+          {&f.lbl13, b.lbl13}})
         bindings_->bind(*control, widget);
     bindings_->bind(e.cbbLostPPM, a.cbbLostPPM);
-
-    FamilyBEditor& f = *familyB_;
     bindings_->bind(f.rztr2, b.rztr2);
     bindings_->bind(f.rztr3, b.rztr3);
     bindings_->bind(f.ck1, b.ck1);
-    bindings_->bind(f.lbl12, b.lbl12);
-    bindings_->bind(f.lbl13, b.lbl13);
+}
+
+namespace {
+void runGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        ServoApplication::reportException(std::current_exception());
+    }
+}
+}  // namespace
+
+template <class Sender, class Signal>
+void TForm1::route(Sender* sender, Signal signal, void (TForm1::*handler)()) {
+    connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
 }
 
 void TForm1::connectHandlers() {
-    connect(img1, &Picture::pressed, this, &TForm1::img1MouseDown);
-    connect(img2, &Picture::pressed, this, &TForm1::img1MouseDown);
-    connect(img2, &Picture::clicked, this, &TForm1::img2Click);
-    connect(img2, &Picture::doubleClicked, this, &TForm1::img2DblClick);
-    connect(img7, &Picture::clicked, this, &TForm1::img7Click);
-    connect(img8, &Picture::clicked, this, &TForm1::img8Click);
-    connect(vgscn1->exit, &QAbstractButton::clicked, this, &TForm1::imgExitClick);
+    connect(img1, &Picture::dragged, this, &TForm1::img1MouseDown);
+    connect(img2, &Picture::dragged, this, &TForm1::img1MouseDown);
+    route(img2, &Picture::clicked, &TForm1::img2Click);
+    route(img2, &Picture::doubleClicked, &TForm1::img2DblClick);
+    route(img7, &Picture::clicked, &TForm1::img7Click);
+    route(img8, &Picture::clicked, &TForm1::img8Click);
+    route(vgscn1->read, &QAbstractButton::clicked, &TForm1::imgReadClick);
+    route(vgscn1->write, &QAbstractButton::clicked, &TForm1::img5Click);
+    route(vgscn1->open, &QAbstractButton::clicked, &TForm1::imgOpenClick);
+    route(vgscn1->save, &QAbstractButton::clicked, &TForm1::imgSaveClick);
+    route(vgscn1->upf, &QAbstractButton::clicked, &TForm1::imgUPFClick);
+    route(vgscn1->exit, &QAbstractButton::clicked, &TForm1::imgExitClick);
+    route(tmr1, &QTimer::timeout, &TForm1::tmr1Timer);
+}
+
+// The controller's first enumeration waits for the event loop, so devices
+// that are already plugged in arrive the way later ones do.
+void TForm1::watchController() {
+    if (jv1.eventFd() >= 0) {
+        hotPlug_ = new QSocketNotifier(jv1.eventFd(), QSocketNotifier::Read, this);
+        connect(hotPlug_, &QSocketNotifier::activated, this, [this] { runGuarded([this] { jv1.processPendingEvents(); }); });
+    }
+    QTimer::singleShot(0, this, [this] { runGuarded([this] { jv1.start(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -98,12 +149,13 @@ void TForm1::FormCreate() {
     }
     // The page stacks have no tabs to hide.
 
-    familyA_->rztrPPMChange();
-    familyA_->rztrAngleChange();
-    familyA_->rztrPWMChange();
-    familyA_->rztrDampingChange();
-    familyA_->rztrSensiChange();
-    familyA_->rztrNeutralChange();
+    FamilyAEditor& e = programmer_->editorA();
+    e.rztrPPMChange();
+    e.rztrAngleChange();
+    e.rztrPWMChange();
+    e.rztrDampingChange();
+    e.rztrSensiChange();
+    e.rztrNeutralChange();
 
     const QFont heading = a.cxlbl1->font();
     for (QWidget* w : std::initializer_list<QWidget*>{a.lbl2, a.lbl6, a.lbl3, a.lbl4, a.lbl5, a.ckOLpro, a.lbl8, a.lbl9,
@@ -115,6 +167,9 @@ void TForm1::FormCreate() {
     angle.setColor(QPalette::Window, theme::slateLabel);
     a.lbl2->setPalette(angle);
     for (QLabel* l : {a.lbl2, a.lbl6, a.lbl3, a.lbl4, a.lbl5, a.lbl8, a.lbl9, a.lbl10, a.lbl7}) l->adjustSize();
+    // The stand-in face runs a little wider than the design face.
+    for (QCheckBox* c : {a.ckOLpro, a.ckSoftStart, a.ckInv, a.ckNB, a.ckSSR})
+        c->resize(std::max(c->width(), c->sizeHint().width()), c->height());
 
     QFont list = a.cbbLostPPM->font();
     list.setFamily(theme::displayFace);
@@ -127,24 +182,27 @@ void TForm1::FormCreate() {
     }
 
     move(200, 200);
-    ShowConnection(false);
+    programmer_->ShowConnection(false);
     cxm1->clear();
 }
 
 void TForm1::FormDestroy() {
+    programmer_->FormDestroy();
 }
 
-void TForm1::ShowConnection(bool connected) {
-    Picture* shown = connected ? imgConn : imgNoConn;
-    (connected ? imgNoConn : imgConn)->hide();
-    shown->show();
-    shown->move(8, shown->y());
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing mid-update would leave the servo half-flashed.
+    if (updateRunning_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TForm1::img1MouseDown(Qt::MouseButton) {
-    // Any button moves the window, as a caption press would; the window
+    // Any button moves the window, as a press on a caption would; the window
     // system then follows the mouse until the button is released.
-    if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
+    startMove_();
 }
 
 void TForm1::img2Click() { openLink(settings::Link::Home); }
@@ -157,6 +215,95 @@ void TForm1::openLink(settings::Link link) {
     if (!url.isEmpty()) openUrl_(url);
 }
 
+void TForm1::imgReadClick() { programmer_->imgReadClick(); }
+void TForm1::img5Click() { programmer_->img5Click(); }
+void TForm1::imgOpenClick() { programmer_->imgOpenClick(); }
+void TForm1::imgSaveClick() { programmer_->imgSaveClick(); }
+void TForm1::tmr1Timer() { programmer_->tmr1Timer(); }
+
+void TForm1::imgUPFClick() {
+    const auto key = packageKey();
+    if (!key) return;
+    update_->setPackageKey(*key);
+    updateRunning_ = true;
+    struct Finish {
+        bool& flag;
+        ~Finish() { flag = false; }
+    } finish{updateRunning_};
+    update_->imgUPFClick();
+}
+
 void TForm1::imgExitClick() {
     close();
+}
+
+std::optional<std::vector<std::uint8_t>> TForm1::packageKey() {
+    const std::string hex = settings::packageKeyHex().toStdString();
+    const auto length = static_cast<int>(hex.size() / 2);
+    xs1.SetKeyLen(length);  // refuses other sizes with its own message box
+    if (xs1.KeyLen() != length) return std::nullopt;
+    auto key = cipher::ParsePackageKey(hex);
+    if (!key) throw std::runtime_error("The firmware package key setting update/packageKey is not hexadecimal.");
+    return key;
+}
+
+void TForm1::logAppend(const std::string& line) { cxm1->appendLine(QString::fromStdString(line)); }
+void TForm1::logClear() { cxm1->clear(); }
+void TForm1::logDeleteLast() { cxm1->deleteLastLine(); }
+void TForm1::logRepaint() { cxm1->repaintNow(); }
+
+void TForm1::showConnection(bool connected) {
+    Picture* shown = connected ? imgConn : imgNoConn;
+    (connected ? imgNoConn : imgConn)->hide();
+    shown->show();
+    shown->move(8, shown->y());
+}
+
+void TForm1::showFamilyAPage() { cxpgcntrl1->setCurrentWidget(tsFamilyA); }
+
+void TForm1::setPollTimer(bool enabled) {
+    if (enabled) {
+        tmr1->start();
+    } else {
+        tmr1->stop();
+    }
+}
+
+std::optional<std::string> TForm1::chooseOpenFile() {
+    if (auto file = chooseFile_(FileDialog::OpenConfig)) return file->toStdString();
+    return std::nullopt;
+}
+
+std::optional<std::string> TForm1::chooseSaveFile() {
+    if (auto file = chooseFile_(FileDialog::SaveConfig)) return file->toStdString();
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> TForm1::choosePackage() {
+    if (auto file = chooseFile_(FileDialog::OpenPackage)) return std::filesystem::path(file->toStdString());
+    return std::nullopt;
+}
+
+void TForm1::betweenPackets() {
+    // Paint and window-system events only: the desktop keeps seeing a live
+    // window, while clicks, keys and hot-plug events wait for the update.
+    logRepaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
+
+std::optional<QString> TForm1::runFileDialog(FileDialog dialog) {
+    static const QStringList openFilters = {"Servo config file(*.svo)", "Servo firewire file(*.sfw)"};
+    QFileDialog box(this);
+    if (dialog == FileDialog::SaveConfig) {
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setNameFilters({"Servo config file(*.svo)"});
+        box.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        box.setNameFilters(openFilters);
+        box.selectNameFilter(openFilters[dialog == FileDialog::OpenPackage ? 1 : 0]);
+    }
+    box.setFileMode(QFileDialog::AnyFile);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return std::nullopt;
+    return box.selectedFiles().first();
 }

@@ -1,15 +1,25 @@
 // TForm1: the main window. It places every control under its form name,
-// binds the editor's headless controls to their widgets, and forwards each
-// event handler to the core in a line or two.
+// binds the core's headless controls to their widgets, shows what the core
+// tells it (ProgrammerView, UpdateHost) and forwards each event handler to
+// the core in a line or two.
+//
+// Ownership: TForm1 owns the Programmer, the firmware update and the cipher
+// component; it borrows the HID controller and the clock, which must
+// outlive it.
 #pragma once
 
 #include "settings.h"
+
+#include "Xaes.h"
+#include "firmware/bootloader_update.h"
+#include "link/programmer.h"
 
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -17,23 +27,67 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QSlider;
+class QSocketNotifier;
 class QStackedWidget;
 class QTimer;
+class Bindings;
 class CommandColumn;
 class LogPane;
 class Picture;
-class Bindings;
 
-namespace servoprog {
-class FamilyAEditor;
-class FamilyBEditor;
-}  // namespace servoprog
-
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public servoprog::ProgrammerView, public servoprog::UpdateHost {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    enum class FileDialog { OpenConfig, SaveConfig, OpenPackage };
+    // Asks the user for a file; nullopt when cancelled. Tests answer instead.
+    using FileChooser = std::function<std::optional<QString>(FileDialog dialog)>;
+
+    TForm1(servoprog::HidController& jv1, servoprog::Clock& clock, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // Opens web addresses; tests record them instead.
+    void setUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
+    // Hands the window to the window system's move; tests count the calls.
+    void setWindowMover(std::function<void()> mover) { startMove_ = std::move(mover); }
+    servoprog::Programmer& programmer() { return *programmer_; }
+    bool updateRunning() const { return updateRunning_; }
+
+    // Handlers, named after their control and event.
+    void FormCreate();
+    void FormDestroy();
+    void img1MouseDown(Qt::MouseButton button);
+    void img2Click();
+    void img2DblClick();
+    void img7Click();
+    void img8Click();
+    void imgReadClick();
+    void img5Click();
+    void imgOpenClick();
+    void imgSaveClick();
+    void imgUPFClick();
+    void imgExitClick();
+    void tmr1Timer();
+
+    // ProgrammerView
+    void logAppend(const std::string& line) override;
+    void logClear() override;
+    void logDeleteLast() override;
+    void logRepaint() override;
+    void showConnection(bool connected) override;
+    void showFamilyAPage() override;
+    void setPollTimer(bool enabled) override;
+    std::optional<std::string> chooseOpenFile() override;
+    std::optional<std::string> chooseSaveFile() override;
+
+    // UpdateHost
+    void appendLog(const std::string& line) override { logAppend(line); }
+    void deleteLastLog() override { logDeleteLast(); }
+    void repaintLog() override { logRepaint(); }
+    void startPollTimer() override { setPollTimer(true); }
+    void stopPollTimer() override { setPollTimer(false); }
+    std::optional<std::filesystem::path> choosePackage() override;
+    void betweenPackets() override;
 
     // Family-A editor widgets, by form name.
     struct FamilyAWidgets {
@@ -53,29 +107,23 @@ public:
         QCheckBox* ck1;
     };
 
-    // Opens web addresses; tests record them instead.
-    void setUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
-
-    void FormCreate();
-    void FormDestroy();
-    void ShowConnection(bool connected);
-
-    void img1MouseDown(Qt::MouseButton button);
-    void img2Click();
-    void img2DblClick();
-    void img7Click();
-    void img8Click();
-    void imgExitClick();
-
 protected:
-    void bindEditors();
-    void connectHandlers();
-    void openLink(settings::Link link);
+    void closeEvent(QCloseEvent* event) override;
 
-    // The window's layout, built once by the constructor.
+private:
     void buildLayout();
     void buildFamilyAPage(QWidget* page);
     void buildFamilyBPage(QWidget* page);
+    void bindControls();
+    void connectHandlers();
+    // Connects `signal` to a handler whose exceptions go to the error box.
+    template <class Sender, class Signal>
+    void route(Sender* sender, Signal signal, void (TForm1::*handler)());
+    void watchController();
+    void openLink(settings::Link link);
+    std::optional<QString> runFileDialog(FileDialog dialog);
+    // The package key from the settings, with its length checked by xs1.
+    std::optional<std::vector<std::uint8_t>> packageKey();
 
     QStackedWidget* cxpgcntrl2 = nullptr;
     QStackedWidget* cxpgcntrl1 = nullptr;
@@ -94,12 +142,18 @@ protected:
     QLabel* cxlbl3 = nullptr;
     CommandColumn* vgscn1 = nullptr;
     QTimer* tmr1 = nullptr;
+    QSocketNotifier* hotPlug_ = nullptr;
     FamilyAWidgets a{};
     FamilyBWidgets b{};
 
-    std::unique_ptr<servoprog::FamilyAEditor> familyA_;
-    std::unique_ptr<servoprog::FamilyBEditor> familyB_;
-    // Declared after the editors: it lets go of them first.
+    servoprog::HidController& jv1;
+    cipher::TXAes xs1;
+    std::unique_ptr<servoprog::Programmer> programmer_;
+    std::unique_ptr<servoprog::BootloaderUpdate> update_;
+    // Declared after the Programmer: it lets go of the controls first.
     std::unique_ptr<Bindings> bindings_;
+    FileChooser chooseFile_;
     std::function<void(const QUrl&)> openUrl_;
+    std::function<void()> startMove_;
+    bool updateRunning_ = false;
 };

@@ -3,13 +3,16 @@
 #include <QMessageBox>
 
 namespace {
-void showBox(const QString& title, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, QApplication::activeWindow());
+void showBox(QWidget* owner, const QString& title, const QString& message) {
+    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, owner);
     box.exec();
 }
 }  // namespace
 
-ServoApplication::ServoApplication(int& argc, char** argv) : QApplication(argc, argv), presenter_(showBox) {
+ServoApplication::ServoApplication(int& argc, char** argv) : QApplication(argc, argv),
+      presenter_([](const QString& title, const QString& message) {
+          showBox(QApplication::activeWindow(), title, message);
+      }) {
     setApplicationName("servoprog");
     setApplicationDisplayName(kTitle);
     setOrganizationName("servoprog");
@@ -28,7 +31,8 @@ bool ServoApplication::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-void ServoApplication::showException(std::exception_ptr error) {
+namespace {
+QString messageOf(std::exception_ptr error) {
     QString message;
     try {
         std::rethrow_exception(error);
@@ -37,5 +41,22 @@ void ServoApplication::showException(std::exception_ptr error) {
     } catch (...) {
         // Anything that is not a standard exception carries no message.
     }
-    presenter_(kTitle, message);
+    return message;
+}
+}  // namespace
+
+void ServoApplication::showException(std::exception_ptr error) {
+    presenter_(kTitle, messageOf(error));
+}
+
+void ServoApplication::reportException(std::exception_ptr error) {
+    showMessage(QApplication::activeWindow(), kTitle, messageOf(error));
+}
+
+void ServoApplication::showMessage(QWidget* owner, const QString& title, const QString& message) {
+    if (ServoApplication* app = instance()) {
+        app->presenter_(title, message);
+        return;
+    }
+    showBox(owner, title, message);
 }

@@ -1,7 +1,10 @@
-// The application object: its title, and the one place where an exception
-// that escapes an event handler ends up. Such an exception is shown in the
-// standard error box, titled with the application title, and the event loop
-// goes on.
+// The application object: its title, and where an exception that escapes an
+// event handler ends up. Such an exception is shown in the standard error
+// box, titled with the application title, and the event loop goes on.
+//
+// The window's own handlers hand their exceptions to reportException before
+// they reach Qt's frames (Qt's widget code is not built to be unwound
+// through); notify() catches whatever else gets that far.
 #pragma once
 
 #include <QApplication>
@@ -24,8 +27,14 @@ public:
     void setErrorPresenter(ErrorPresenter presenter) { presenter_ = std::move(presenter); }
     // Shows the message of the exception held by `error` (which must be set).
     void showException(std::exception_ptr error);
+    // The same from anywhere: through the running application's presenter,
+    // or straight in a box when there is no ServoApplication.
+    static void reportException(std::exception_ptr error);
 
     static ServoApplication* instance();
+    // A message box of the window's own (the cipher's key-length message);
+    // it goes through the presenter too, so tests see it.
+    static void showMessage(QWidget* owner, const QString& title, const QString& message);
 
 private:
     ErrorPresenter presenter_;

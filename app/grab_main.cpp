@@ -1,8 +1,10 @@
-// servoprog-grab OUT.png [--settle=MS] [servoprog options]: starts the window as
-// servoprog would, lets it run for a moment (so an emulated servo can be found)
-// and saves what it shows. scripts/screenshot runs it under a virtual display.
+// servoprog-grab OUT.png [--settle=MS] [servoprog options]: starts the window
+// as servoprog would, lets it run for a moment (so an emulated servo is
+// found and read) and saves what it shows. scripts/screenshot runs it under
+// a virtual display.
 #include "Unit1.h"
 #include "application.h"
+#include "startup.h"
 #include "theme.h"
 
 #include <QPixmap>
@@ -14,19 +16,25 @@ int main(int argc, char** argv) {
     ServoApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first().startsWith("-")) {
-        std::fprintf(stderr, "usage: servoprog-grab OUT.png [--settle=MS] [servoprog options]\n");
+        std::fprintf(stderr, "usage: servoprog-grab OUT.png [--settle=MS] [--emulate[=FILE]]\n");
         return 2;
     }
     const QString out = args.takeFirst();
     int settleMs = 1500;
-    for (const QString& arg : args)
-        if (arg.startsWith("--settle=")) settleMs = arg.mid(9).toInt();
+    if (!args.isEmpty() && args.first().startsWith("--settle=")) settleMs = args.takeFirst().mid(9).toInt();
+    QString error;
+    const auto options = parseOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "servoprog-grab: %s\n", qPrintable(error));
+        return 2;
+    }
 
     theme::installFontSubstitutes();
-    TForm1 form;
+    Devices devices(*options);
+    TForm1 form(devices.controller(), devices.clock());
     form.show();
     int status = 1;
-    QTimer::singleShot(settleMs, [&] {
+    QTimer::singleShot(settleMs, &form, [&] {
         if (form.grab().save(out)) {
             status = 0;
         } else {

@@ -1,12 +1,30 @@
 // servoprog: the servo programmer's window.
 #include "Unit1.h"
 #include "application.h"
+#include "startup.h"
 #include "theme.h"
+
+#include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv) {
     ServoApplication app(argc, argv);
-    theme::installFontSubstitutes();
-    TForm1 form;
-    form.show();
-    return app.exec();
+    QString error;
+    const auto options = parseOptions(app.arguments().mid(1), error);
+    if (!options) {
+        std::fprintf(stderr, "servoprog: %s\n%s", qPrintable(error), kUsage);
+        return 2;
+    }
+    // As the application object would, anything that escapes start-up is
+    // shown in the error box, and the program still ends normally.
+    try {
+        theme::installFontSubstitutes();
+        Devices devices(*options);
+        TForm1 form(devices.controller(), devices.clock());
+        form.show();
+        app.exec();
+    } catch (...) {
+        app.showException(std::current_exception());
+    }
+    return 0;
 }

@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -19,12 +20,23 @@ void Picture::paintEvent(QPaintEvent*) {
 }
 
 void Picture::mousePressEvent(QMouseEvent* event) {
-    emit pressed(event->button());
+    pressedButton_ = event->button();
+    pressedAt_ = event->position().toPoint();
 }
 
-// A click is a release over the control, as a button would take it.
+void Picture::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedButton_ == Qt::NoButton) return;
+    if ((event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    const Qt::MouseButton button = pressedButton_;
+    pressedButton_ = Qt::NoButton;
+    emit dragged(button);
+}
+
+// A click is a release over the control that did not become a drag.
 void Picture::mouseReleaseEvent(QMouseEvent* event) {
-    if (rect().contains(event->position().toPoint())) emit clicked();
+    const bool click = pressedButton_ != Qt::NoButton && rect().contains(event->position().toPoint());
+    pressedButton_ = Qt::NoButton;
+    if (click) emit clicked();
 }
 
 void Picture::mouseDoubleClickEvent(QMouseEvent*) {

@@ -1,6 +1,10 @@
 // An image control of the window: draws one SVG resource and reports mouse
-// presses, clicks and double clicks, so the header and banner can start a
-// window drag and the link areas can open their pages.
+// presses that turn into drags, clicks and double clicks, so the header and
+// banner can move the window and the link areas can open their pages.
+//
+// A press becomes a drag once the mouse moves by the platform's drag
+// distance with the button held; a press released before that is a click.
+// So the banner both moves the window and opens its page.
 //
 // The SVG is rendered at paint time, so it stays sharp at any device pixel
 // ratio. `Stretch` scales it to the whole control; `Natural` draws it at its
@@ -23,13 +27,15 @@ public:
     QString resource() const { return resource_; }
 
 signals:
-    void pressed(Qt::MouseButton button);
+    // A press of `button` that the mouse has started to drag.
+    void dragged(Qt::MouseButton button);
     void clicked();
     void doubleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -37,4 +43,6 @@ private:
     QString resource_;
     QSvgRenderer* renderer_ = nullptr;
     Fit fit_;
+    Qt::MouseButton pressedButton_ = Qt::NoButton;
+    QPoint pressedAt_;
 };

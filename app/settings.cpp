@@ -1,5 +1,8 @@
 #include "settings.h"
 
+#include "package_key.h"
+
+#include <QByteArray>
 #include <QSettings>
 
 namespace settings {
@@ -25,6 +28,12 @@ QUrl linkAddress(Link link) {
     const QUrl url(QSettings().value(s.key, s.fallback).toString(), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) return {};
     return url;
+}
+
+QString packageKeyHex() {
+    const auto& key = cipher::kFirmwarePackageKey;
+    const QByteArray fallback(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size()));
+    return QSettings().value("update/packageKey", QString::fromLatin1(fallback.toHex())).toString();
 }
 
 }  // namespace settings

@@ -2,8 +2,10 @@
 // organisation and application name "servoprog").
 //
 //   links/home, links/community, links/videos   web addresses of the link areas
+//   update/packageKey                            firmware package key, hexadecimal
 //
-// A missing key falls back to the project's own pages.
+// A missing link falls back to the project's own pages, a missing key to the
+// key the packages are made with.
 #pragma once
 
 #include <QString>
@@ -16,5 +18,8 @@ enum class Link { Home, Community, Videos };
 // The address for `link`; an empty QUrl when the stored one is not an
 // http or https address, because only web pages may be opened from here.
 QUrl linkAddress(Link link);
+
+// The package key as stored: 32, 48 or 64 hexadecimal digits when valid.
+QString packageKeyHex();
 
 }  // namespace settings

@@ -1,0 +1,42 @@
+// What one run of the window needs besides the window itself: its options,
+// the clock, and the HID controller (the virtual adapter with a family-A
+// servo under --emulate[=FILE], the machine's HID devices otherwise).
+#pragma once
+
+#include "emulator/emulator.h"
+#include "link/clock.h"
+#include "link/hid_controller.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct Options {
+    // Set by --emulate; an empty string keeps the virtual servo in memory.
+    std::optional<std::string> emulate;
+};
+
+// Reads the program's own options (Qt has taken its own by then). On a
+// mistake returns nullopt and sets `error` to a message for the user.
+std::optional<Options> parseOptions(const QStringList& arguments, QString& error);
+
+inline constexpr const char* kUsage =
+    "usage: servoprog [--emulate[=FILE]]\n"
+    "  --emulate        use a virtual adapter with a virtual servo\n"
+    "  --emulate=FILE   the same, keeping the virtual servo's state in FILE\n";
+
+class Devices {
+public:
+    // Throws StateFileError for an emulator state file that is not valid.
+    explicit Devices(const Options& options);
+
+    servoprog::Clock& clock() { return clock_; }
+    servoprog::HidController& controller();
+
+private:
+    servoprog::SystemClock clock_;
+    std::unique_ptr<servoprog::Emulator> emulator_;
+    std::unique_ptr<servoprog::HidController> system_;
+};

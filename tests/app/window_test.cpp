@@ -1,0 +1,438 @@
+// The main window driven the way a user drives it: clicks on its buttons and
+// check boxes, edits in its fields, against the virtual adapter and servo.
+// File dialogs, message boxes and the browser are replaced by recorders.
+#include "Unit1.h"
+#include "application.h"
+
+#include "Xaes.h"
+#include "package_key.h"
+#include "emulator/emulator.h"
+#include "link/clock.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <fstream>
+
+using namespace servoprog;
+
+namespace {
+
+struct Box {
+    QString title, message;
+    bool operator==(const Box&) const = default;
+};
+
+// One window on one virtual adapter, with everything that would wait for a
+// person answered from queues instead.
+struct Rig {
+    ManualClock clock;
+    Emulator emulator{clock};
+    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(emulator.controller(), clock);
+    std::deque<std::optional<QString>> answers;
+    std::vector<TForm1::FileDialog> asked;
+    std::vector<QUrl> opened;
+    int moves = 0;
+    std::function<void()> duringDialog;
+    QTemporaryDir dir;
+
+    Rig() {
+        form->setFileChooser([this](TForm1::FileDialog dialog) -> std::optional<QString> {
+            asked.push_back(dialog);
+            if (duringDialog) duringDialog();
+            if (answers.empty()) return std::nullopt;
+            auto answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+        form->setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+        form->setWindowMover([this] { ++moves; });
+        form->show();
+    }
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Rig> rig;
+    std::vector<Box> boxes;
+
+    template <class T>
+    T* child(const char* name) {
+        T* widget = rig->form->findChild<T*>(name);
+        if (widget == nullptr) qFatal("no widget %s", name);
+        return widget;
+    }
+    QStringList log() { return child<QPlainTextEdit>("cxm1")->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    QString text(const char* label) { return child<QLabel>(label)->text(); }
+    int angle() { return child<QSlider>("rztrAngle")->value(); }
+    void click(const char* button) { QTest::mouseClick(child<QAbstractButton>(button), Qt::LeftButton); }
+    // On the box itself, not the caption's far end.
+    void clickBox(const char* box) {
+        QTest::mouseClick(child<QCheckBox>(box), Qt::LeftButton, {}, QPoint(6, 10));
+    }
+    // The event loop's first turn delivers the adapter, one tick finds the servo.
+    void plugInServo() {
+        QCoreApplication::processEvents();
+        rig->form->tmr1Timer();
+    }
+    void type(QDoubleSpinBox* edit, const char* text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QString path(const char* name) { return rig->dir.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
+        ServoApplication::instance()->setErrorPresenter(
+            [this](const QString& title, const QString& message) { boxes.push_back({title, message}); });
+    }
+    void init() {
+        boxes.clear();
+        rig = std::make_unique<Rig>();
+    }
+    void cleanup() {
+        rig.reset();
+        QSettings().clear();
+    }
+
+    void startUpState_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("angle") << "lbl2" << "Servo Angle: 22" << true;
+        QTest::newRow("neutral") << "lbl6" << "Servo Neutral: 0" << true;
+        QTest::newRow("power") << "lbl3" << "PWM Power: 39.2 %" << true;
+        QTest::newRow("damping") << "lbl4" << "Damping Factor: 50" << true;
+        QTest::newRow("sensitivity") << "lbl5" << "Sensitivity: High" << true;
+        QTest::newRow("L1 time") << "edtL1Time" << "1.5 S" << false;
+        QTest::newRow("L1 power") << "edtL1PWM" << "60.0 %" << false;
+        QTest::newRow("L2 time") << "edtL2Time" << "5.0 S" << false;
+        QTest::newRow("L2 power") << "edtL2PWM" << "40.0 %" << false;
+        QTest::newRow("L3 time") << "edtL3Time" << "10.5 S" << false;
+        QTest::newRow("L3 power") << "edtL3PWM" << "29.0 %" << false;
+    }
+    void startUpState() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(bool, enabled);
+        QWidget* widget = child<QWidget>(qPrintable(name));
+        const auto* edit = qobject_cast<QAbstractSpinBox*>(widget);
+        QCOMPARE(edit ? edit->text() : qobject_cast<QLabel*>(widget)->text(), shown);
+        QCOMPARE(widget->isEnabled(), enabled);
+
+        TForm1& form = *rig->form;
+        QVERIFY(log().isEmpty());
+        QVERIFY(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(form.geometry(), QRect(200, 200, 652, 577));
+        QVERIFY(child<QWidget>("imgNoConn")->isVisible());
+        QVERIFY(!child<QWidget>("imgConn")->isVisible());
+        QCOMPARE(child<QWidget>("imgNoConn")->geometry(), QRect(8, 548, 25, 25));
+        QCOMPARE(child<QStackedWidget>("cxpgcntrl1")->currentWidget(), child<QWidget>("tsFamilyA"));
+        QVERIFY(!child<QTimer>("tmr1")->isActive());
+        QVERIFY(!child<QWidget>("rztrPPM")->isVisible());
+    }
+
+    void adapterThenServo() {
+        QCoreApplication::processEvents();
+        QCOMPARE(log(), QStringList({"Adapter plug-in!", "Info:Virtual Servo Adapter"}));
+        QVERIFY(child<QWidget>("imgConn")->isVisible());
+        QVERIFY(!child<QWidget>("imgNoConn")->isVisible());
+        QCOMPARE(child<QWidget>("imgConn")->x(), 8);
+        auto* timer = child<QTimer>("tmr1");
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 300);
+
+        rig->form->tmr1Timer();
+        QCOMPARE(log().last(), "Servo plug-in!");
+        QCOMPARE(text("cxlblFirm"), "Firmware: V010A03");
+        QCOMPARE(text("cxlblServoName"), "Servo Name: QEN VSERVO01");
+        QCOMPARE(text("cxlblManuf"), "Manufacture: 2020/3/15");
+        QCOMPARE(angle(), 120);
+        QCOMPARE(text("lbl2"), "Servo Angle: 120");
+
+        rig->emulator.servo().setServoPresent(false);
+        rig->form->tmr1Timer();
+        QCOMPARE(log().last(), "Servo remove!");
+        QCOMPARE(text("lbl2"), "Servo Angle: 120");
+    }
+
+    // Later plugs reach the window through the controller's descriptor.
+    void unplugAndReplugThroughTheEventLoop() {
+        plugInServo();
+        VirtualController& controller = rig->emulator.controller();
+        const auto adapter = rig->emulator.adapterDevice();
+        controller.unplug(adapter->path());
+        QCoreApplication::processEvents();
+        QCOMPARE(log().last(), "Adapter remove!");
+        QVERIFY(child<QWidget>("imgNoConn")->isVisible());
+        QVERIFY(!child<QTimer>("tmr1")->isActive());
+
+        controller.plug(adapter);
+        QCoreApplication::processEvents();
+        QCOMPARE(log(), QStringList({"Adapter plug-in!", "Info:Virtual Servo Adapter"}));
+        QVERIFY(child<QTimer>("tmr1")->isActive());
+        rig->form->tmr1Timer();
+        QCOMPARE(log().last(), "Servo plug-in!");
+    }
+
+    void readAfterAnEditShowsTheServoAgain() {
+        plugInServo();
+        child<QSlider>("rztrAngle")->setValue(44);
+        QCOMPARE(text("lbl2"), "Servo Angle: 44");
+        click("vgbtnRead");
+        QCOMPARE(log().last(), "Success read parameter!");
+        QCOMPARE(angle(), 120);
+    }
+
+    void writeSendsTheEditorsValues() {
+        plugInServo();
+        child<QSlider>("rztrAngle")->setValue(150);
+        child<QSlider>("rztrDamping")->setValue(321);
+        click("vgbtnWrite");
+        QCOMPARE(log().last(), "Success write parameter!");
+        const auto& memory = rig->emulator.servo().state().memory;
+        QCOMPARE(memory[4], 150);
+        QCOMPARE(memory[10] * 256 + memory[11], 321);
+    }
+
+    void saveThenOpenThroughTheDialogs() {
+        plugInServo();
+        child<QSlider>("rztrAngle")->setValue(77);
+        rig->answers = {path("a.svo")};
+        click("vgbtnSave");
+        std::ifstream in(path("a.svo").toStdString(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        QCOMPARE(bytes.size(), std::size_t{95});
+        QCOMPARE(static_cast<unsigned char>(bytes[4]), 77);
+
+        child<QSlider>("rztrAngle")->setValue(10);
+        rig->answers = {path("a.svo")};
+        click("vgbtnOpen");
+        QCOMPARE(angle(), 77);
+        QCOMPARE(rig->asked, (std::vector{TForm1::FileDialog::SaveConfig, TForm1::FileDialog::OpenConfig}));
+        QVERIFY(boxes.empty());
+    }
+
+    void cancelledDialogsChangeNothing() {
+        plugInServo();
+        child<QSlider>("rztrAngle")->setValue(33);
+        const QStringList before = log();
+        click("vgbtnSave");
+        click("vgbtnOpen");
+        QCOMPARE(rig->asked.size(), std::size_t{2});
+        QCOMPARE(angle(), 33);
+        QCOMPARE(log(), before);
+        QVERIFY(!QFile::exists(path("a.svo")));
+    }
+
+    void openOfAMissingFileShowsTheErrorBox() {
+        plugInServo();
+        rig->answers = {path("missing.svo")};
+        click("vgbtnOpen");
+        QCOMPARE(boxes, (std::vector<Box>{{"Program Software", "Cannot open file " + path("missing.svo")}}));
+        QCOMPARE(angle(), 120);
+        // The window carries on after the box.
+        click("vgbtnRead");
+        QCOMPARE(log().last(), "Success read parameter!");
+    }
+
+    void modeInterlock_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("checked");
+        QTest::addColumn<int>("unchecked");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("narrow band 201") << "ckNB" << "ckSSR" << 201 << 100 << 200 << "PPM Range: 450~1050 us";
+        QTest::newRow("narrow band 255") << "ckNB" << "ckSSR" << 255 << 127 << 254 << "PPM Range: 450~1050 us";
+        QTest::newRow("SSR 22") << "ckSSR" << "ckNB" << 22 << 8 << 19 << "PPM Range: 130~470 us";
+        QTest::newRow("SSR 255") << "ckSSR" << "ckNB" << 255 << 103 << 254 << "PPM Range: 130~470 us";
+    }
+    void modeInterlock() {
+        QFETCH(QString, box);
+        QFETCH(QString, other);
+        QFETCH(int, start);
+        QFETCH(int, checked);
+        QFETCH(int, unchecked);
+        QFETCH(QString, range);
+        child<QSlider>("rztrAngle")->setValue(start);
+
+        clickBox(qPrintable(box));
+        QVERIFY(child<QCheckBox>(qPrintable(box))->isChecked());
+        QCOMPARE(angle(), checked);
+        QCOMPARE(text("lbl2"), QString("Servo Angle: %1").arg(checked));
+        QCOMPARE(text("lbl1"), range);
+        QVERIFY(!child<QCheckBox>(qPrintable(other))->isEnabled());
+
+        // The other mode cannot be switched on meanwhile.
+        clickBox(qPrintable(other));
+        QVERIFY(!child<QCheckBox>(qPrintable(other))->isChecked());
+        QCOMPARE(angle(), checked);
+
+        clickBox(qPrintable(box));
+        QVERIFY(!child<QCheckBox>(qPrintable(box))->isChecked());
+        QCOMPARE(angle(), unchecked);
+        QVERIFY(child<QCheckBox>(qPrintable(other))->isEnabled());
+        QCOMPARE(text("lbl1"), "PPM Range: 500~2500 us");
+    }
+
+    void overloadSwitchAndSpinEdits() {
+        const char* edits[] = {"edtL1Time", "edtL1PWM", "edtL2Time", "edtL2PWM", "edtL3Time", "edtL3PWM"};
+        clickBox("ckOLpro");
+        for (const char* edit : edits) QVERIFY2(child<QWidget>(edit)->isEnabled(), edit);
+
+        // A value from the core shows rounded while the control keeps it exactly.
+        SpinEdit& power = rig->form->programmer().editorA().edtL1PWM;
+        power.setValue(59.96);
+        QCOMPARE(child<QDoubleSpinBox>("edtL1PWM")->text(), "60.0 %");
+        QCOMPARE(power.value(), 59.96);
+
+        // A user edit within range sets the control.
+        auto* time = child<QDoubleSpinBox>("edtL2Time");
+        type(time, "7.3");
+        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), 7.3);
+        QCOMPARE(time->text(), "7.3 S");
+
+        // A value from a servo below what a user may enter shows as it is,
+        // and a user edit still has to stay within the range.
+        power.setValue(5);
+        auto* powerEdit = child<QDoubleSpinBox>("edtL1PWM");
+        QCOMPARE(powerEdit->text(), "5.0 %");
+        type(powerEdit, "10");
+        QCOMPARE(power.value(), 5.0);
+        QCOMPARE(powerEdit->text(), "5.0 %");
+        type(powerEdit, "45.5");
+        QCOMPARE(power.value(), 45.5);
+
+        clickBox("ckOLpro");
+        for (const char* edit : edits) QVERIFY2(!child<QWidget>(edit)->isEnabled(), edit);
+        QCOMPARE(time->text(), "7.3 S");
+    }
+
+    void linkAreasOpenTheirAddresses_data() {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("banner") << "img2" << "links/home" << "https://example.net/home" << "https://example.net/home";
+        QTest::newRow("community") << "img7" << "links/community" << "http://example.net/c" << "http://example.net/c";
+        QTest::newRow("videos") << "img8" << "links/videos" << "https://example.net/v" << "https://example.net/v";
+        QTest::newRow("not a web page") << "img7" << "links/community" << "file:///bin/sh" << "";
+    }
+    void linkAreasOpenTheirAddresses() {
+        QFETCH(QString, area);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, opened);
+        QSettings().setValue(key, stored);
+        QTest::mouseClick(child<QWidget>(qPrintable(area)), Qt::LeftButton);
+        QCOMPARE(rig->opened.empty() ? QString() : rig->opened.front().toString(), opened);
+    }
+
+    // A package of one erase line and one data record, under the usual key.
+    QString makePackage() {
+        const QString listing = path("listing.txt"), package = path("package.sfw");
+        std::ofstream(listing.toStdString(), std::ios::binary) << "@1A2B\r\n$0000\r\n:02001000AA55EF\r\n";
+        cipher::TXAes xs;
+        if (!xs.AESEncFile(listing.toStdString(), package.toStdString(), cipher::kFirmwarePackageKey.data()))
+            qFatal("cannot make a package");
+        return package;
+    }
+
+    void updateThroughTheButtonKeepsTheWindowOpen() {
+        plugInServo();
+        rig->answers = {makePackage()};
+        bool closedMidUpdate = true;
+        rig->duringDialog = [&] { closedMidUpdate = rig->form->close(); };
+        click("vgbtnUPF");
+
+        QVERIFY(!closedMidUpdate);
+        QVERIFY(rig->form->isVisible());
+        QCOMPARE(rig->asked, std::vector{TForm1::FileDialog::OpenPackage});
+        QCOMPARE(log().mid(log().size() - 3), QStringList({"Boot Version:V103", "66%", "Success Update!"}));
+        QCOMPARE(rig->emulator.bootloader().state().flash,
+                 (std::map<std::uint16_t, std::uint8_t>{{0x10, 0xAA}, {0x11, 0x55}}));
+        QVERIFY(child<QTimer>("tmr1")->isActive());
+        QVERIFY(rig->form->close());
+    }
+
+    void packageKeySetting_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong length") << "5a5a5a5a" << "Error" << "密钥长度只能为16，24，32";
+        QTest::newRow("not hexadecimal") << QString(32, 'z') << "Program Software"
+                                         << "The firmware package key setting update/packageKey is not hexadecimal.";
+    }
+    void packageKeySetting() {
+        QFETCH(QString, key);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        plugInServo();
+        QSettings().setValue("update/packageKey", key);
+        const QStringList before = log();
+        click("vgbtnUPF");
+        QCOMPARE(boxes, (std::vector<Box>{{title, message}}));
+        QVERIFY(rig->asked.empty());
+        QCOMPARE(log(), before);
+        QVERIFY(child<QTimer>("tmr1")->isActive());
+    }
+
+    void dragWithAnyButtonMovesTheWindow_data() {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("header, left") << "img1" << Qt::LeftButton;
+        QTest::newRow("header, right") << "img1" << Qt::RightButton;
+        QTest::newRow("banner, middle") << "img2" << Qt::MiddleButton;
+    }
+    void dragWithAnyButtonMovesTheWindow() {
+        QFETCH(QString, area);
+        QFETCH(Qt::MouseButton, button);
+        QWidget* picture = child<QWidget>(qPrintable(area));
+        const QPoint from(20, 10), to(60, 12);
+        QTest::mousePress(picture, button, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, picture->mapToGlobal(to), Qt::NoButton, button, Qt::NoModifier);
+        QApplication::sendEvent(picture, &move);
+        QTest::mouseRelease(picture, button, {}, to);
+        QCOMPARE(rig->moves, 1);
+        QVERIFY(rig->opened.empty());  // a drag on the banner is not a click
+    }
+
+    void exitClosesAndReleasesTheAdapter() {
+        plugInServo();
+        const auto adapter = rig->emulator.adapterDevice();
+        QVERIFY(rig->emulator.controller().isClaimed(*adapter));
+        click("vgbtnExit");
+        QVERIFY(!rig->form->isVisible());
+        rig->form.reset();
+        QVERIFY(!rig->emulator.controller().isClaimed(*adapter));
+        // Given back, it can be claimed again.
+        QCOMPARE(rig->emulator.controller().CheckOutByID(0x0471, 0x13AA), adapter);
+    }
+};
+
+int main(int argc, char** argv) {
+    ServoApplication app(argc, argv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
