@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "servoprog: %s\n%s", qPrintable(error), kUsage);
         return 2;
     }
+    if (options->help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     // As the application object would, anything that escapes start-up is
     // shown in the error box, and the program still ends normally.
     try {

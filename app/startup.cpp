@@ -5,7 +5,9 @@
 std::optional<Options> parseOptions(const QStringList& arguments, QString& error) {
     Options options;
     for (const QString& arg : arguments) {
-        if (arg == "--emulate") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--emulate") {
             options.emulate = std::string();
         } else if (arg.startsWith("--emulate=")) {
             options.emulate = arg.mid(10).toStdString();

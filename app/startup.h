@@ -16,6 +16,7 @@
 struct Options {
     // Set by --emulate; an empty string keeps the virtual servo in memory.
     std::optional<std::string> emulate;
+    bool help = false;  // --help: print the usage and stop
 };
 
 // Reads the program's own options (Qt has taken its own by then). On a

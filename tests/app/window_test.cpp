@@ -3,6 +3,7 @@
 // File dialogs, message boxes and the browser are replaced by recorders.
 #include "Unit1.h"
 #include "application.h"
+#include "startup.h"
 
 #include "Xaes.h"
 #include "package_key.h"
@@ -414,6 +415,27 @@ private slots:
         QTest::mouseRelease(picture, button, {}, to);
         QCOMPARE(rig->moves, 1);
         QVERIFY(rig->opened.empty());  // a drag on the banner is not a click
+    }
+
+    void options_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("emulate");  // "-" for none
+        QTest::newRow("none") << QStringList{} << true << "-";
+        QTest::newRow("in memory") << QStringList{"--emulate"} << true << "";
+        QTest::newRow("state file") << QStringList{"--emulate=/tmp/s.json"} << true << "/tmp/s.json";
+        QTest::newRow("empty file name") << QStringList{"--emulate="} << false << "-";
+        QTest::newRow("unknown") << QStringList{"--emulate", "--fast"} << false << "-";
+    }
+    void options() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, valid);
+        QFETCH(QString, emulate);
+        QString error;
+        const auto parsed = parseOptions(arguments, error);
+        QCOMPARE(parsed.has_value(), valid);
+        QCOMPARE(error.isEmpty(), valid);
+        if (parsed) QCOMPARE(parsed->emulate ? QString::fromStdString(*parsed->emulate) : QString("-"), emulate);
     }
 
     void exitClosesAndReleasesTheAdapter() {
