@@ -51,6 +51,7 @@ public:
         out_.insert(out_.end(), data, data + n);
         return true;
     }
+    void expect(std::size_t n) override { out_.reserve(out_.size() + n); }
 
 private:
     std::vector<std::uint8_t>& out_;

@@ -50,6 +50,7 @@ int decrypt(const aes_ctx& ctx, Input& in, Output& out) {
                                                   (std::uint32_t{header[3]} << 24));
     const std::int64_t size = in.size();
     if (size < length || size % 16 != 0) return kWrongSize;
+    if (length > 0) out.expect(static_cast<std::size_t>(length));
 
     std::array<std::uint8_t, kAesBlock> chain{};
     std::array<std::uint8_t, kChunk> buffer;

@@ -23,6 +23,8 @@ public:
     virtual ~Output() = default;
     // Appends n bytes; false when they could not be written.
     virtual bool write(const std::uint8_t* data, std::size_t n) = 0;
+    // Told once, before any write, how many bytes at most will follow.
+    virtual void expect(std::size_t) {}
 };
 
 // `length` plaintext bytes from `in` (at most INT32_MAX) into a container;
