@@ -1,0 +1,229 @@
+// The real backend (udev enumeration and monitor, hidapi on hidraw) against a
+// faked hidraw node whose device end is served by the virtual servo. Runs
+// under the umockdev preload library, which redirects /sys, /dev and udev to
+// a test bed built here.
+#include "fake_view.h"
+
+#include "emulator/virtual_adapter.h"
+#include "link/hidraw_controller.h"
+#include "link/programmer.h"
+
+#include <gtest/gtest.h>
+#include <umockdev.h>
+
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace servoprog {
+namespace {
+
+// The preload library must be in place before the program starts. ctest
+// passes this program only the first of the test environment's variables, so
+// without the preload it starts itself again with it (and with ASan told
+// that the preload may come before it).
+[[maybe_unused]] const bool kRestarted = [] {
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload && std::strstr(preload, "libumockdev-preload")) return false;
+    ::setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    ::setenv("LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0", 0);
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string line{std::istreambuf_iterator<char>(in), {}};
+    std::vector<char*> argv;
+    for (std::size_t at = 0; at < line.size(); at += std::strlen(&line[at]) + 1) argv.push_back(&line[at]);
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    return false;  // exec failed: SetUp reports the missing preload
+}();
+
+constexpr const char* kHidraw = "/sys/devices/usb1/1-1/1-1:1.0/0003:0471:13AA.0001/hidraw/hidraw0";
+
+// The adapter as udev would describe it, children first.
+constexpr const char* kTree =
+    "P: /devices/usb1/1-1/1-1:1.0/0003:0471:13AA.0001/hidraw/hidraw0\n"
+    "N: hidraw0\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw0\nA: dev=241:0\n\n"
+    "P: /devices/usb1/1-1/1-1:1.0/0003:0471:13AA.0001\n"
+    "E: SUBSYSTEM=hid\nE: HID_ID=0003:00000471:000013AA\nE: HID_NAME=Maker Servo Adapter\n\n"
+    "P: /devices/usb1/1-1/1-1:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=00\n\n"
+    "P: /devices/usb1/1-1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=0471\nA: idProduct=13aa\n"
+    "A: product=Servo Adapter \xC3\xA9\nA: manufacturer=Maker\n";
+
+// hidapi asks the node for its report descriptor size when it opens it;
+// the fake node answers that ioctl here (its data path is the PTY).
+gboolean answerIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer opens) {
+    if (umockdev_ioctl_client_get_request(client) == HIDIOCGRDESCSIZE) {
+        int size = 34;
+        umockdev_ioctl_data_update(umockdev_ioctl_client_get_arg(client), 0, reinterpret_cast<guint8*>(&size),
+                                   sizeof size);
+        static_cast<std::atomic<int>*>(opens)->fetch_add(1);
+        umockdev_ioctl_client_complete(client, 0, 0);
+    } else {
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+    }
+    return TRUE;
+}
+
+class UmockdevTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* preload = std::getenv("LD_PRELOAD");
+        ASSERT_TRUE(preload && std::strstr(preload, "libumockdev-preload")) << "the umockdev preload is missing";
+        testbed = umockdev_testbed_new();
+        ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, kTree, nullptr));
+
+        context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        ioctls = umockdev_ioctl_base_new();
+        g_signal_connect(ioctls, "handle-ioctl", G_CALLBACK(answerIoctl), &opens);
+        ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed, "/dev/hidraw0", ioctls, nullptr));
+        g_main_context_pop_thread_default(context);
+        ioctlThread = std::thread([this] {
+            g_main_context_push_thread_default(context);
+            while (!stop) g_main_context_iteration(context, TRUE);
+            g_main_context_pop_thread_default(context);
+        });
+
+        deviceEnd = umockdev_testbed_get_dev_fd(testbed, "/dev/hidraw0");
+        ASSERT_GE(deviceEnd, 0);
+        serverThread = std::thread([this] { serve(); });
+    }
+
+    void TearDown() override {
+        stop = true;
+        if (context) g_main_context_wakeup(context);
+        if (serverThread.joinable()) serverThread.join();
+        if (ioctlThread.joinable()) ioctlThread.join();
+        programmer.reset();
+        controller.reset();
+        if (testbed) {
+            umockdev_testbed_detach_ioctl(testbed, "/dev/hidraw0", nullptr);
+            g_object_unref(ioctls);
+            g_object_unref(testbed);
+            g_main_context_unref(context);
+        }
+    }
+
+    // The adapter's side of the node: one 64-byte command in, the virtual
+    // servo's reply out.
+    void serve() {
+        Report command{};
+        std::size_t have = 0;
+        while (!stop) {
+            pollfd p{deviceEnd, POLLIN, 0};
+            if (::poll(&p, 1, 20) != 1) continue;
+            const ssize_t n = ::read(deviceEnd, command.data() + have, command.size() - have);
+            if (n <= 0) continue;
+            have += static_cast<std::size_t>(n);
+            if (have < command.size()) continue;
+            have = 0;
+            std::lock_guard lock(servoMutex);
+            Report reply;
+            if (adapter.writeReport(command) && adapter.readReport(reply, std::chrono::milliseconds(0)))
+                [[maybe_unused]] auto written = ::write(deviceEnd, reply.data(), reply.size());
+        }
+    }
+
+    VirtualServoState servoState() {
+        std::lock_guard lock(servoMutex);
+        return servo.state();
+    }
+
+    void makeProgrammer() {
+        controller = std::make_unique<HidrawController>();
+        programmer = std::make_unique<Programmer>(*controller, view, clock);
+    }
+
+    // Waits (bounded) for the monitor to have an event, then delivers it.
+    void deliverEvent() {
+        pollfd p{controller->eventFd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1) << "no uevent arrived";
+        controller->processPendingEvents();
+    }
+
+    UMockdevTestbed* testbed = nullptr;
+    GMainContext* context = nullptr;
+    UMockdevIoctlBase* ioctls = nullptr;
+    std::atomic<int> opens{0};
+    std::atomic<bool> stop{false};
+    std::thread ioctlThread, serverThread;
+    int deviceEnd = -1;
+
+    ManualClock serverClock;
+    std::mutex servoMutex;
+    VirtualServo servo;
+    VirtualAdapter adapter{servo, serverClock};
+
+    ManualClock clock;
+    FakeView view;
+    std::unique_ptr<HidrawController> controller;
+    std::unique_ptr<Programmer> programmer;
+};
+
+TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
+    makeProgrammer();
+    controller->start();
+    EXPECT_EQ(view.log, (std::vector<std::string>{"Adapter plug-in!", "Info:Servo Adapter \xC3\xA9"}));
+    ASSERT_TRUE(programmer->state().LinkUp);
+    EXPECT_EQ(programmer->state().ClaimedDevice->path(), "/dev/hidraw0");
+    EXPECT_EQ(opens, 0) << "the node is opened on first use, not at the claim";
+
+    programmer->tmr1Timer();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(view.last(), "Servo plug-in!");
+    EXPECT_EQ(programmer->cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer->cxlblServoName.text(), "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
+
+    programmer->editorA().rztrAngle.setPosition(66);
+    programmer->img5Click();
+    EXPECT_EQ(view.last(), "Success write parameter!");
+    EXPECT_EQ(servoState().memory[4], 66);
+    programmer->editorA().rztrAngle.setPosition(1);
+    programmer->imgReadClick();
+    EXPECT_EQ(view.last(), "Success read parameter!");
+    EXPECT_EQ(programmer->editorA().rztrAngle.position(), 66);
+
+    umockdev_testbed_uevent(testbed, kHidraw, "remove");
+    deliverEvent();
+    EXPECT_EQ(view.last(), "Adapter remove!");
+    EXPECT_FALSE(programmer->state().LinkUp);
+    EXPECT_EQ(programmer->state().ClaimedDevice, nullptr);
+
+    umockdev_testbed_uevent(testbed, kHidraw, "add");
+    deliverEvent();
+    EXPECT_EQ(view.log, (std::vector<std::string>{"Adapter plug-in!", "Info:Servo Adapter \xC3\xA9"}));
+    programmer->tmr1Timer();
+    EXPECT_EQ(view.last(), "Servo plug-in!");
+}
+
+TEST_F(UmockdevTest, NoServoAndOnlyNodeFilter) {
+    {
+        std::lock_guard lock(servoMutex);
+        servo.setServoPresent(false);
+    }
+    makeProgrammer();
+    controller->start();
+    programmer->tmr1Timer();
+    programmer->imgReadClick();
+    EXPECT_EQ(view.last(), "Error 02:Please check connect of module!");
+
+    HidrawController other("/dev/hidraw7");
+    other.start();
+    EXPECT_TRUE(other.devices().empty()) << "--device picks one node only";
+}
+
+}  // namespace
+}  // namespace servoprog
