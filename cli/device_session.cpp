@@ -64,10 +64,8 @@ DeviceSession::~DeviceSession() = default;
 void DeviceSession::connect() {
     controller_->start();
     if (!programmer_->state().LinkUp) {
-        std::string message = devicePath_.empty() ? "no adapter found (USB 0471:13AA)"
-                                                  : "no adapter at " + devicePath_;
-        if (programmer_->state().ClaimedDevice == nullptr && !controller_->devices().empty() && devicePath_.empty())
-            message = "every adapter found is in use";
+        const std::string message = devicePath_.empty() ? "no adapter found (USB 0471:13AA)"
+                                                        : "no adapter at " + devicePath_;
         throw CommandFailure(kExitDeviceFailure, message + "; plug it in, or try --emulate");
     }
 }

@@ -1,9 +1,13 @@
 #include "state_file.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace servoprog {
 namespace {
@@ -95,21 +99,24 @@ nlohmann::json readStateFile(const std::string& fileName) {
 }
 
 void writeStateFile(const std::string& fileName, const nlohmann::json& document) {
-    const std::string temporary = fileName + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << document.dump(2) << '\n';
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw StateFileError("Cannot create file " + fileName);
-        }
+    // A fresh, exclusively created temporary name: a link planted beside the
+    // target under a predictable name cannot redirect the write.
+    std::string temporary = fileName + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw StateFileError("Cannot create file " + fileName + ": " + std::strerror(errno));
+    const std::string text = document.dump(2) + "\n";
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, fileName, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        throw StateFileError("Cannot create file " + fileName + ": " + error.message());
+    const bool ok = written == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        throw StateFileError("Cannot write file " + fileName + ": " + reason);
     }
 }
 

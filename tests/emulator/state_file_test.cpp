@@ -44,6 +44,7 @@ TEST_F(StateFileTest, ChangesPersistAcrossRunsAndOtherSectionsSurvive) {
     EXPECT_EQ(second.servo().state().memory[60], 9);
     EXPECT_EQ(second.servo().state().memory[62], 7);
     EXPECT_EQ(second.document()["bootloader"]["version"], "103");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left behind";
 }
 
 TEST_F(StateFileTest, MissingKeysTakeDefaults) {

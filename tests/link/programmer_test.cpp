@@ -211,6 +211,7 @@ TEST_F(ProgrammerTest, FailedTickMakesReadAndWriteRefuseUntilATickCompletes) {
 }
 
 struct FamilyCase {
+    const char* name;
     std::array<std::uint8_t, 4> identity;
     ServoFamily family;
     Lines log;
@@ -247,12 +248,13 @@ TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
 INSTANTIATE_TEST_SUITE_P(
     Families, ReadFamilyTest,
     ::testing::Values(
-        FamilyCase{{3, 0x01, 0x0A, 0x03}, ServoFamily::FamilyA, {"Success read parameter!"}, "Firmware: V010A03"},
-        FamilyCase{{4, 0xFF, 0x00, 0x7E}, ServoFamily::FamilyB, {"Success read parameter!"}, "Firmware: VFF007E"},
-        FamilyCase{{2, 0x02, 0x0A, 0x01}, ServoFamily::FamilyC, {}, "Firmware: V020A01"},
-        FamilyCase{{3, 0x01, 0x0B, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
-        FamilyCase{{2, 0x01, 0x09, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
-        FamilyCase{{9, 0x01, 0x0A, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "}));
+        FamilyCase{"A", {3, 0x01, 0x0A, 0x03}, ServoFamily::FamilyA, {"Success read parameter!"}, "Firmware: V010A03"},
+        FamilyCase{"BAnyVersion", {4, 0xFF, 0x00, 0x7E}, ServoFamily::FamilyB, {"Success read parameter!"}, "Firmware: VFF007E"},
+        FamilyCase{"C", {2, 0x02, 0x0A, 0x01}, ServoFamily::FamilyC, {}, "Firmware: V020A01"},
+        FamilyCase{"Code3Middle0B", {3, 0x01, 0x0B, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
+        FamilyCase{"Code2Middle09", {2, 0x01, 0x09, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
+        FamilyCase{"Code9", {9, 0x01, 0x0A, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     startWithServo();

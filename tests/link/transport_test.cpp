@@ -32,6 +32,7 @@ protected:
 };
 
 struct ChunkCase {
+    const char* name;
     std::uint16_t address;
     std::uint16_t length;
     std::vector<std::pair<unsigned, unsigned>> chunks;  // address, length
@@ -71,11 +72,13 @@ TEST_P(ChunkTest, ReadAndWriteSplitIntoPacedChunks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ChunkTest,
-                         ::testing::Values(ChunkCase{0, 0, {}}, ChunkCase{0, 59, {{0, 59}}},
-                                           ChunkCase{10, 60, {{10, 59}, {69, 1}}},
-                                           ChunkCase{0, 95, {{0x0000, 59}, {0x003B, 36}}}));
+                         ::testing::Values(ChunkCase{"Nothing", 0, 0, {}}, ChunkCase{"OneFull", 0, 59, {{0, 59}}},
+                                           ChunkCase{"FullAndOne", 10, 60, {{10, 59}, {69, 1}}},
+                                           ChunkCase{"WholeImage", 0, 95, {{0x0000, 59}, {0x003B, 36}}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct ReplyCase {
+    const char* name;
     Fault fault;
     bool readOk;
     bool writeOk;
@@ -92,11 +95,12 @@ TEST_P(ReplyTest, AcceptanceOfReadsAndWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReplyTest,
-                         ::testing::Values(ReplyCase{Fault::Refuse, false, false},
-                                           ReplyCase{Fault::ErrorByte, false, true},
-                                           ReplyCase{Fault::Acknowledge2, true, true},
-                                           ReplyCase{Fault::NoReply, false, false},
-                                           ReplyCase{Fault::WriteFails, false, false}));
+                         ::testing::Values(ReplyCase{"Refused", Fault::Refuse, false, false},
+                                           ReplyCase{"ErrorByte", Fault::ErrorByte, false, true},
+                                           ReplyCase{"Acknowledge2", Fault::Acknowledge2, true, true},
+                                           ReplyCase{"NoReply", Fault::NoReply, false, false},
+                                           ReplyCase{"WriteFails", Fault::WriteFails, false, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(TransportTest, NoReplyWaitsOutTheMemoryTimeout) {
     std::array<std::uint8_t, 4> buffer{};
