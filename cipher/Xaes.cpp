@@ -2,13 +2,14 @@
 
 #include "aes_core.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
 namespace cipher {
 namespace {
 
-bool supportedLength(unsigned keyLen) { return keyLen == 16 || keyLen == 24 || keyLen == 32; }
+bool supportedLength(long long keyLen) { return keyLen == 16 || keyLen == 24 || keyLen == 32; }
 
 void notifyOnStandardError(std::string_view caption, std::string_view text) {
     std::cerr << caption << ": " << text << '\n';
@@ -30,7 +31,7 @@ aes_ctx freshContext() {
 TXAes::TXAes() : notifier_(notifyOnStandardError) {}
 
 void TXAes::SetKeyLen(int keyLen) {
-    if (keyLen == 16 || keyLen == 24 || keyLen == 32) {
+    if (supportedLength(keyLen)) {
         keyLen_ = keyLen;
         return;
     }

@@ -48,7 +48,7 @@ enum DecryptResult : int {
     kWrongHeader = -1,    // another key or not a container: destination empty
     kWrongSize = -2,      // container size not a multiple of 16 or below L: destination empty
     kTruncated = -3,      // ends before L bytes: destination holds the whole blocks read
-    kWriteFailed = -4,    // the destination could not be written: it holds what was
+    kWriteFailed = -4,    // the destination could not be written: it holds what was written
 };
 
 // One line in plain words for a DecryptResult, for logs and error messages.

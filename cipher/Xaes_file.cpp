@@ -3,6 +3,7 @@
 
 #include "container.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 

@@ -31,7 +31,7 @@ bool TXAes::StrToHex(const char* text, int textLength, std::uint8_t* bytes, int 
     const std::int64_t digits = 2 * std::int64_t{count};
     if (textLength < 0 || textLength > digits) return false;
     const std::int64_t missing = digits - textLength;
-    // Working digit i is '0' for the missing leading digits, else text[i - missing].
+    // A short text supplies the low-order digits; the missing leading ones are zero.
     auto digit = [&](std::int64_t i) { return i < missing ? 0 : digitValue(text[i - missing]); };
     for (int i = 0; i < textLength; ++i) {
         if (digitValue(text[i]) < 0) return false;
