@@ -42,16 +42,18 @@ install_tree() {
     DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log"
 }
 
-# The one file matching a glob, or a failure naming what was there.
-only_file() {
+# Sets REPLY to the one file matching a glob; otherwise fails, saying how
+# many there were. Not for $(...): the failure must count in this shell.
+one_file() {
     local what=$1 pattern=$2
     local -a found
     mapfile -t found < <(compgen -G "$pattern" || true)
-    if ((${#found[@]} != 1)); then
-        fail "$what: expected one file matching $pattern, found ${#found[@]}: ${found[*]:-}" >&2
-        return 1
+    if ((${#found[@]} == 1)); then
+        REPLY=${found[0]}
+        return 0
     fi
-    echo "${found[0]}"
+    fail "$what: expected one file matching $pattern, found ${#found[@]}: ${found[*]:-}"
+    return 1
 }
 
 # Width and height from a PNG's IHDR chunk, or nothing if it is no PNG.
@@ -72,7 +74,8 @@ check_tree() {
     done
 
     local rule
-    if rule=$(only_file "udev rule" "$usr/lib/udev/rules.d/*.rules"); then
+    if one_file "udev rule" "$usr/lib/udev/rules.d/*.rules"; then
+        rule=$REPLY
         local name number
         name=$(basename "$rule")
         number=${name%%-*}
@@ -87,7 +90,8 @@ check_tree() {
     fi
 
     local desktop id=
-    if desktop=$(only_file "desktop entry" "$share/applications/*.desktop"); then
+    if one_file "desktop entry" "$share/applications/*.desktop"; then
+        desktop=$REPLY
         id=$(basename "$desktop" .desktop)
         local exec icon
         exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop" | head -n1)
@@ -112,7 +116,8 @@ check_tree() {
     fi
 
     local metainfo
-    if [[ -n $id ]] && metainfo=$(only_file "metainfo" "$share/metainfo/*.metainfo.xml"); then
+    if [[ -n $id ]] && one_file "metainfo" "$share/metainfo/*.metainfo.xml"; then
+        metainfo=$REPLY
         [[ $(basename "$metainfo") == "$id.metainfo.xml" ]] || fail "metainfo $(basename "$metainfo") is not named after the desktop entry $id"
         grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
         grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo does not launch $id.desktop"
@@ -220,7 +225,8 @@ case $check in
         fresh_work
         cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
             { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; finish; }
-        deb=$(only_file ".deb" "$work/cpack/*.deb") || finish
+        one_file ".deb" "$work/cpack/*.deb" || finish
+        deb=$REPLY
         field() { dpkg-deb -f "$deb" "$1"; }
         [[ $(field Package) == servoprog ]] || fail "package name is '$(field Package)'"
         [[ $(field Version) == "$version" ]] || fail "package version is '$(field Version)', the project is $version"
