@@ -16,6 +16,7 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QSlider>
 #include <QSocketNotifier>
@@ -47,6 +48,8 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
           if (QWindow* handle = windowHandle()) handle->startSystemMove();
       }) {
     registerArtwork();
+    // The installed icon when there is one, so the taskbar matches the menu.
+    setWindowIcon(QIcon::fromTheme("servoprog", QIcon(":/art/icon.svg")));
     buildLayout();
     setStyleSheet(theme::styleSheet());
 
