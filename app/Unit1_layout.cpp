@@ -112,7 +112,6 @@ void TForm1::buildLayout() {
     for (Picture* p : {imgNoConn, imgConn}) {
         p->setGeometry(8, 548, 25, 25);
         p->setEnabled(false);
-        p->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     imgConn->hide();
 
