@@ -246,9 +246,12 @@ case $check in
 
         # Every library a program loads must come from a package in Depends.
         depends=" $(field Depends | sed 's/([^)]*)//g; s/[,|]/ /g' | tr -s ' ') "
+        # Read once into a file: awk leaving a pipe early would kill ldconfig
+        # with SIGPIPE, and pipefail would end this script without a word.
+        ldconfig -p >"$work/ldconfig.txt"
         for program in "$work"/root/usr/bin/*; do
             while read -r soname; do
-                path=$(ldconfig -p | awk -v so="$soname" '$1 == so { print $NF; exit }')
+                path=$(awk -v so="$soname" '$1 == so { print $NF; exit }' "$work/ldconfig.txt")
                 owner=
                 if [[ -n $path ]]; then
                     # Merged /usr: dpkg may know the file under either name.
