@@ -20,13 +20,6 @@ void TerminalView::logDeleteLast() {
     if (!lines_.empty()) lines_.pop_back();
 }
 
-std::string permissionHint(const std::string& node) {
-    return "no permission to open " + node +
-           ". Install the udev rule so the adapter can be used without root: "
-           "sudo cp packaging/70-servoprog.rules /usr/lib/udev/rules.d/ && sudo udevadm control --reload && "
-           "sudo udevadm trigger, then plug the adapter in again";
-}
-
 DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : view_(log), log_(log) {
     if (global.emulate) {
         clock_ = std::make_unique<ManualClock>();

@@ -100,7 +100,4 @@ private:
     std::string devicePath_;
 };
 
-// The text to show when a hidraw node exists but may not be opened.
-std::string permissionHint(const std::string& node);
-
 }  // namespace servoctl

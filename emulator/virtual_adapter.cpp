@@ -17,8 +17,8 @@ bool VirtualAdapter::writeReport(const Report& report) {
 
     std::optional<Fault> fault;
     if (auto it = faults_.find(exchange); it != faults_.end()) fault = it->second;
-    if (fault == Fault::WriteFails) {
-        lastError_ = DeviceError::Io;
+    if (fault == Fault::WriteFails || fault == Fault::NoPermission) {
+        lastError_ = fault == Fault::WriteFails ? DeviceError::Io : DeviceError::PermissionDenied;
         return false;
     }
     if (fault == Fault::Unplug) {
@@ -40,6 +40,7 @@ bool VirtualAdapter::writeReport(const Report& report) {
             break;
         case Fault::Acknowledge2: reply[ReplyReport::kAcknowledge] = 2; break;
         case Fault::WriteFails:
+        case Fault::NoPermission:
         case Fault::Unplug: break;
         }
     }

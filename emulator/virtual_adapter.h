@@ -27,6 +27,7 @@ enum class Fault {
     ErrorByte,     // reply byte 2 = 5, byte 1 = 1
     Acknowledge2,  // reply byte 1 = 2 and the servo's normal data
     Unplug,        // the adapter disappears before it answers
+    NoPermission,  // the device node may not be opened: the report is not accepted
 };
 
 class VirtualAdapter final : public HidDevice {

@@ -15,6 +15,13 @@ const char* describe(DeviceError error) {
     return "unknown error";
 }
 
+std::string permissionHint(const std::string& node) {
+    return "No permission to open " + node +
+           ". Install the udev rule so the adapter can be used without root: "
+           "sudo cp packaging/70-servoprog.rules /usr/lib/udev/rules.d/ && sudo udevadm control --reload && "
+           "sudo udevadm trigger, then plug the adapter in again";
+}
+
 std::shared_ptr<HidDevice> HidController::CheckOutByID(std::uint16_t vendorId, std::uint16_t productId) {
     for (auto& entry : entries_) {
         if (!entry.claimed && entry.device->vendorId() == vendorId && entry.device->productId() == productId) {

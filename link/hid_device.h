@@ -23,6 +23,10 @@ enum class DeviceError {
 
 const char* describe(DeviceError error);
 
+// What to tell a user whose adapter node `node` exists but may not be opened:
+// the udev rule that grants access and how to install it.
+std::string permissionHint(const std::string& node);
+
 class HidDevice {
 public:
     virtual ~HidDevice() = default;

@@ -85,6 +85,7 @@ void Programmer::jv1Arrival(const std::shared_ptr<HidDevice>& device) {
 
 void Programmer::AdapterConnected() {
     state_.LinkUp = true;
+    permissionReported_ = false;
     view_.logClear();
     view_.logAppend("Adapter plug-in!");
     view_.logAppend("Info:" + state_.ClaimedDevice->productName());
@@ -122,7 +123,10 @@ void Programmer::tmr1Timer() {
     query[CommandReport::kReportId] = kCommandReportId;
     query[CommandReport::kCommand] = CMD_IDENTIFY;
     query[CommandReport::kLength] = IdentityReply::kSize;
-    if (!state_.ClaimedDevice->writeReport(query)) return;
+    if (!state_.ClaimedDevice->writeReport(query)) {
+        reportMissingPermission();
+        return;
+    }
     Report reply{};
     if (!state_.ClaimedDevice->readReport(reply, kIdentityReplyTimeout)) return;
 
@@ -150,6 +154,13 @@ void Programmer::tmr1Timer() {
     if (state_.ServoPresentBefore && !state_.ServoPresent) view_.logAppend("Servo remove!");
     state_.ServoPresentBefore = state_.ServoPresent;
     state_.PollBusy = false;
+}
+
+void Programmer::reportMissingPermission() {
+    // The poll repeats every tick; the user needs the advice once per adapter.
+    if (permissionReported_ || state_.ClaimedDevice->lastError() != DeviceError::PermissionDenied) return;
+    permissionReported_ = true;
+    view_.logAppend(permissionHint(state_.ClaimedDevice->path()));
 }
 
 void Programmer::showNameAndDate(const ParameterImage& image) {

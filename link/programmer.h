@@ -79,6 +79,9 @@ public:
 
 private:
     void showNameAndDate(const ParameterImage& image);
+    // Logs how to install the udev rule when the claimed adapter's node may
+    // not be opened, once per claimed adapter.
+    void reportMissingPermission();
 
     HidController& jv1_;
     ProgrammerView& view_;
@@ -90,6 +93,7 @@ private:
     FamilyBEditor editorB_;
     bool pollTimer_ = false;
     bool connected_ = false;
+    bool permissionReported_ = false;
 };
 
 // "Servo Name: QEN " and image bytes 64..71 up to the first zero, each byte

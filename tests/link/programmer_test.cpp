@@ -210,6 +210,28 @@ TEST_F(ProgrammerTest, FailedTickMakesReadAndWriteRefuseUntilATickCompletes) {
     EXPECT_EQ(view.last(), "Success read parameter!");
 }
 
+TEST_F(ProgrammerTest, AdapterThatMayNotBeOpenedIsExplainedOncePerClaim) {
+    start();
+    view.log.clear();
+    for (std::size_t tick = 0; tick < 3; ++tick) adapter().injectFault(tick, Fault::NoPermission);
+    for (int tick = 0; tick < 3; ++tick) programmer.tmr1Timer();
+    ASSERT_EQ(view.log.size(), 1u);
+    EXPECT_EQ(view.log[0].rfind("No permission to open virtual:0. Install the udev rule", 0), 0u) << view.log[0];
+    EXPECT_TRUE(state.PollBusy) << "the failed tick still blocks Read and Write";
+
+    programmer.tmr1Timer();
+    EXPECT_EQ(view.last(), "Servo plug-in!") << "once the rule is in, the poll finds the servo";
+
+    emulator.controller().unplug("virtual:0");
+    emulator.controller().processPendingEvents();
+    emulator.controller().plug(emulator.adapterDevice());
+    emulator.controller().processPendingEvents();
+    view.log.clear();
+    adapter().injectFault(adapter().exchanges(), Fault::NoPermission);
+    programmer.tmr1Timer();
+    EXPECT_EQ(view.log.size(), 1u) << "a new claim explains it again";
+}
+
 struct FamilyCase {
     const char* name;
     std::array<std::uint8_t, 4> identity;
