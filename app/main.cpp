@@ -5,9 +5,18 @@
 #include "theme.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 int main(int argc, char** argv) {
+    // The usage must print where no display can be opened (over ssh, say),
+    // and the application object needs one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     ServoApplication app(argc, argv);
     QString error;
     const auto options = parseOptions(app.arguments().mid(1), error);

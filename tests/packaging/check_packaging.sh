@@ -69,8 +69,17 @@ png_size() {
 check_tree() {
     local root=$1 usr=$1/usr share=$1/usr/share
 
+    local usage
     for program in $programs; do
-        [[ -f $usr/bin/$program && -x $usr/bin/$program ]] || fail "program $program not installed as an executable in /usr/bin"
+        if [[ -f $usr/bin/$program && -x $usr/bin/$program ]]; then
+            # The installed program starts and answers --help, even where no
+            # display can be opened.
+            usage=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/$program" --help 2>&1) ||
+                fail "$program --help failed: $usage"
+            grep -qi "usage" <<<"$usage" || fail "$program --help prints no usage: $usage"
+        else
+            fail "program $program not installed as an executable in /usr/bin"
+        fi
     done
 
     local rule
