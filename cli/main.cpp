@@ -9,6 +9,14 @@ int main(int argc, char** argv) {
     CLI::App app{"servoctl - read, edit and write programmable servos and update their firmware"};
     app.require_subcommand(1);
     app.fallthrough();
+    app.footer(
+        "Examples:\n"
+        "  servoctl --emulate read\n"
+        "  servoctl info --json\n"
+        "  servoctl write --set angle=120\n"
+        "Run 'servoctl COMMAND --help' for a command's options.\n"
+        "Exit status: 0 success, 1 the adapter or servo failed or refused,\n"
+        "2 the command line is wrong, 3 an input file is missing, unreadable or malformed.");
 
     GlobalOptions global;
     app.add_option("--emulate", global.emulate,
