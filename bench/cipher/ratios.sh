@@ -6,7 +6,7 @@
 # repetitions (CPU time; 100 single 1 MiB passes, 30 runs of blocks).
 # Ratios, not absolute times: the machine is shared.
 set -euo pipefail
-bench=${1:-build/cipher-release/bench/cipher/cipher_bench}
+bench=${1:-build/release/bench/cipher/cipher_bench}
 flags=(--benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
        --benchmark_format=csv)
 
