@@ -1,12 +1,10 @@
 // servoctl package encrypt / decrypt, run as a separate process, checked
 // against itself and against the openssl command line.
 #include "reference.h"
+#include "run_program.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,31 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 
-std::string quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using servoprog::testing_support::Outcome;
+using servoprog::testing_support::runProgram;
 
-struct Outcome {
-    int exitCode;
-    std::string output;  // standard output and standard error together
-};
-
-Outcome run(const std::string& program, const std::vector<std::string>& args) {
-    std::string command = quoted(program);
-    for (const auto& a : args) command += " " + quoted(a);
-    command += " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, "popen failed"};
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-Outcome servoctl(const std::vector<std::string>& args) { return run(SERVOCTL_PATH, args); }
+Outcome servoctl(const std::vector<std::string>& args) { return runProgram(SERVOCTL_PATH, args); }
 
 std::string hexOf(const Bytes& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -56,8 +33,8 @@ void opensslEnc(bool encrypt, const char* mode, const Bytes& key, const fs::path
     std::vector<std::string> args{"enc", encrypt ? "-e" : "-d", cipherName, "-nopad", "-K", hexOf(key),
                                   "-in", in.string(), "-out", out.string()};
     if (std::string(mode) == "cbc") args.insert(args.end(), {"-iv", std::string(32, '0')});
-    const Outcome r = run("openssl", args);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Outcome r = runProgram("openssl", args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
 Bytes concat(Bytes a, const Bytes& b) {
@@ -86,7 +63,7 @@ TEST(CipherPackageCli, RoundTripOfEverySizeUpToAHundredBytes) {
         ASSERT_EQ(servoctl({"package", "encrypt", (dir / "plain").string(), (dir / "p.sfw").string()}).exitCode, 0);
         EXPECT_EQ(fs::file_size(dir / "p.sfw"), 16 + (size + 15) / 16 * 16);
         const Outcome r = servoctl({"package", "decrypt", (dir / "p.sfw").string(), (dir / "back").string()});
-        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_EQ(testing::readFile(dir / "back"), plain);
     }
 }
@@ -119,7 +96,7 @@ TEST_P(CipherPackageCliKeys, ContainerMadeByOpensslDecrypts) {
         testing::writeFile(dir / "p.sfw", concat(testing::readFile(dir / "header.enc"), testing::readFile(dir / "body.enc")));
 
         const Outcome r = servoctl({"package", "decrypt", keyOption(), (dir / "p.sfw").string(), (dir / "back").string()});
-        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(testing::readFile(dir / "back"), plain);
     }
 }
@@ -179,8 +156,8 @@ TEST_P(CipherPackageCliFailures, DecryptSaysWhyAndRemovesItsOutput) {
     args.insert(args.end(), f.options.begin(), f.options.end());
     args.insert(args.end(), {in.string(), out.string()});
     const Outcome r = servoctl(args);
-    EXPECT_EQ(r.exitCode, f.exitCode) << r.output;
-    EXPECT_NE(r.output.find(f.says), std::string::npos) << r.output;
+    EXPECT_EQ(r.exitCode, f.exitCode) << r.err;
+    EXPECT_NE(r.err.find(f.says), std::string::npos) << r.err;
     EXPECT_EQ(fs::exists(out), f.outputRemains);
     if (f.outputRemains) {
         EXPECT_EQ(testing::readFile(out), (Bytes{'o', 'l', 'd'}));
@@ -202,7 +179,7 @@ TEST(CipherPackageCli, EncryptOfAMissingFileFailsWithoutOutput) {
     testing::TempDir dir;
     const Outcome r = servoctl({"package", "encrypt", (dir / "missing").string(), (dir / "p.sfw").string()});
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_NE(r.output.find("does not exist"), std::string::npos) << r.output;
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "p.sfw"));
 }
 
@@ -210,8 +187,8 @@ TEST(CipherPackageCli, HelpShowsAnExample) {
     for (const char* command : {"encrypt", "decrypt"}) {
         const Outcome r = servoctl({"package", command, "--help"});
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_NE(r.output.find(std::string("servoctl package ") + command + " "), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("--package-key"), std::string::npos) << r.output;
+        EXPECT_NE(r.out.find(std::string("servoctl package ") + command + " "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("--package-key"), std::string::npos) << r.out;
     }
 }
 

@@ -1,34 +1,17 @@
 // servoctl svo, run as a separate program the way a user runs it.
+#include "run_program.h"
 #include "temp_dir.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-
-#include <sys/wait.h>
-
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
+using servoprog::testing_support::Outcome;
+using Args = std::vector<std::string>;
 
 class SvoCommand : public servoprog::testing_support::TempDir {
 protected:
-    Outcome servoctl(const std::string& arguments) {
-        const auto out = path("stdout.txt"), err = path("stderr.txt");
-        const std::string command = std::string(SERVOCTL_PATH) + " " + arguments + " >" + out.string() + " 2>" + err.string();
-        const int status = std::system(command.c_str());
-        Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
-        std::filesystem::remove(out);
-        std::filesystem::remove(err);
-        return run;
-    }
-    static std::string text(const std::filesystem::path& file) {
-        const auto bytes = readBytes(file);
-        return {bytes.begin(), bytes.end()};
-    }
+    static Outcome servoctl(const Args& args) { return servoprog::testing_support::runProgram(SERVOCTL_PATH, args); }
     std::string file(const std::string& name) { return path(name).string(); }
 
     // An image with a name and a date that no editor covers.
@@ -47,23 +30,23 @@ protected:
 };
 
 TEST_F(SvoCommand, NewWritesZerosAndWillNotReplaceWithoutForce) {
-    EXPECT_EQ(servoctl("svo new " + file("a.svo")).code, 0);
+    EXPECT_EQ(servoctl({"svo", "new", file("a.svo")}).exitCode, 0);
     EXPECT_EQ(readBytes(path("a.svo")), std::vector<unsigned char>(95, 0));
 
     writeBytes(path("a.svo"), servoImage());
-    const Outcome refused = servoctl("svo new " + file("a.svo"));
-    EXPECT_EQ(refused.code, 2);
+    const Outcome refused = servoctl({"svo", "new", file("a.svo")});
+    EXPECT_EQ(refused.exitCode, 2);
     EXPECT_NE(refused.err.find("--force"), std::string::npos);
     EXPECT_EQ(readBytes(path("a.svo")), servoImage());
 
-    EXPECT_EQ(servoctl("svo new --force " + file("a.svo")).code, 0);
+    EXPECT_EQ(servoctl({"svo", "new", "--force", file("a.svo")}).exitCode, 0);
     EXPECT_EQ(readBytes(path("a.svo")), std::vector<unsigned char>(95, 0));
 }
 
 TEST_F(SvoCommand, ShowPrintsJsonAndATable) {
     writeBytes(path("a.svo"), servoImage());
-    const Outcome json = servoctl("svo show --json " + file("a.svo"));
-    ASSERT_EQ(json.code, 0) << json.err;
+    const Outcome json = servoctl({"svo", "show", "--json", file("a.svo")});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
     const auto values = nlohmann::json::parse(json.out);
     EXPECT_EQ(values["angle"], 201);
     EXPECT_EQ(values["pwm"], 153);
@@ -71,19 +54,19 @@ TEST_F(SvoCommand, ShowPrintsJsonAndATable) {
     EXPECT_EQ(values["l1_power"].get<double>(), static_cast<double>(28.627451f));
     EXPECT_EQ(values["l1_time"].get<double>(), 83 * 0.102);
 
-    const Outcome table = servoctl("svo show " + file("a.svo"));
-    EXPECT_EQ(table.code, 0);
+    const Outcome table = servoctl({"svo", "show", file("a.svo")});
+    EXPECT_EQ(table.exitCode, 0);
     EXPECT_NE(table.out.find("Servo Angle: 201"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("PWM Power: 60.0 %"), std::string::npos) << table.out;
 
-    const Outcome familyB = servoctl("svo show --family b --json " + file("a.svo"));
+    const Outcome familyB = servoctl({"svo", "show", "--family", "b", "--json", file("a.svo")});
     EXPECT_EQ(nlohmann::json::parse(familyB.out), nlohmann::json::parse(R"({"inversion":false,"pwm":100,"proptl":83})"));
 }
 
 TEST_F(SvoCommand, SetEditsThroughTheEditorAndKeepsTheRest) {
     writeBytes(path("a.svo"), servoImage());
-    const Outcome run = servoctl("svo set " + file("a.svo") + " narrow_band=true neutral=-5 lost_signal=1");
-    ASSERT_EQ(run.code, 0) << run.err;
+    const Outcome run = servoctl({"svo", "set", file("a.svo"), "narrow_band=true", "neutral=-5", "lost_signal=1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
 
     auto expected = servoImage();
     const std::vector<std::pair<int, int>> changed = {
@@ -98,7 +81,7 @@ TEST_F(SvoCommand, SetEditsThroughTheEditorAndKeepsTheRest) {
 
 TEST_F(SvoCommand, SetFamilyB) {
     writeBytes(path("b.svo"), servoImage());
-    ASSERT_EQ(servoctl("svo set --family b " + file("b.svo") + " inversion=true proptl=5").code, 0);
+    ASSERT_EQ(servoctl({"svo", "set", "--family", "b", file("b.svo"), "inversion=true", "proptl=5"}).exitCode, 0);
     auto expected = servoImage();
     expected[18] = 100;
     expected[37] = 0x83;
@@ -109,23 +92,23 @@ TEST_F(SvoCommand, SetFamilyB) {
 TEST_F(SvoCommand, BadSettingsAndBadFilesWriteNothing) {
     writeBytes(path("a.svo"), servoImage());
     const struct {
-        std::string arguments;
+        Args arguments;
         int code;
         std::string message;
     } cases[] = {
-        {"svo set " + file("a.svo") + " angle=20 ssr=maybe", 2, "ssr must be true or false, not 'maybe'"},
-        {"svo set " + file("a.svo") + " colour=red", 2, "unknown setting 'colour'"},
-        {"svo set --family c " + file("a.svo") + " angle=1", 2, "--family"},
-        {"svo show " + file("short.svo"), 3, "Cannot load " + file("short.svo") + ": it holds 10 bytes"},
-        {"svo set " + file("short.svo") + " angle=1", 3, "holds exactly 95"},
-        {"svo show " + file("missing.svo"), 3, "Cannot open file " + file("missing.svo")},
-        {"svo set " + file("missing.svo") + " angle=1", 3, "Cannot open file " + file("missing.svo")},
+        {{"svo", "set", file("a.svo"), "angle=20", "ssr=maybe"}, 2, "ssr must be true or false, not 'maybe'"},
+        {{"svo", "set", file("a.svo"), "colour=red"}, 2, "unknown setting 'colour'"},
+        {{"svo", "set", "--family", "c", file("a.svo"), "angle=1"}, 2, "--family"},
+        {{"svo", "show", file("short.svo")}, 3, "Cannot load " + file("short.svo") + ": it holds 10 bytes"},
+        {{"svo", "set", file("short.svo"), "angle=1"}, 3, "holds exactly 95"},
+        {{"svo", "show", file("missing.svo")}, 3, "Cannot open file " + file("missing.svo")},
+        {{"svo", "set", file("missing.svo"), "angle=1"}, 3, "Cannot open file " + file("missing.svo")},
     };
     writeBytes(path("short.svo"), std::vector<unsigned char>(10, 1));
     for (const auto& c : cases) {
         const Outcome run = servoctl(c.arguments);
-        EXPECT_EQ(run.code, c.code) << c.arguments;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+        EXPECT_EQ(run.exitCode, c.code) << ::testing::PrintToString(c.arguments);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << ::testing::PrintToString(c.arguments) << ": " << run.err;
     }
     EXPECT_EQ(readBytes(path("a.svo")), servoImage());
     EXPECT_EQ(readBytes(path("short.svo")), std::vector<unsigned char>(10, 1));
@@ -134,8 +117,8 @@ TEST_F(SvoCommand, BadSettingsAndBadFilesWriteNothing) {
 
 TEST_F(SvoCommand, EveryCommandHasHelpWithAnExample) {
     for (const char* command : {"show", "set", "new"}) {
-        const Outcome run = servoctl(std::string("svo ") + command + " --help");
-        EXPECT_EQ(run.code, 0) << command;
+        const Outcome run = servoctl({"svo", command, "--help"});
+        EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_NE(run.out.find(std::string("Example: servoctl svo ") + command), std::string::npos) << run.out;
     }
 }
