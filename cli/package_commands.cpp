@@ -1,6 +1,7 @@
 // servoctl package encrypt / decrypt: firmware packages (*.sfw) to and from
 // their plaintext, with the firmware package key or one given in hex.
 #include "command.h"
+#include "package_options.h"
 
 #include "Xaes.h"
 #include "package_key.h"
@@ -15,22 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kKeyHelp =
-    "AES key as 32, 48 or 64 hexadecimal digits (16, 24 or 32 bytes); "
-    "default: the firmware package key";
-
 struct PackageArgs {
     std::string input;
     std::string output;
     std::string keyHex;  // empty: the firmware package key
 };
-
-std::vector<std::uint8_t> keyOf(const PackageArgs& args) {
-    if (args.keyHex.empty())
-        return {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()};
-    // The option's check has already accepted the text.
-    return cipher::ParsePackageKey(args.keyHex).value();
-}
 
 cipher::TXAes cipherFor(const std::vector<std::uint8_t>& key) {
     cipher::TXAes xaes;
@@ -52,7 +42,7 @@ std::uintmax_t sizeOf(const std::string& path) {
 }
 
 int encrypt(const PackageArgs& args) {
-    const auto key = keyOf(args);
+    const auto key = packageKeyFrom(args.keyHex);
     std::error_code ignored;
     const bool outputExisted = fs::exists(args.output, ignored);
     if (!fs::exists(args.input, ignored))
@@ -69,7 +59,7 @@ int encrypt(const PackageArgs& args) {
 }
 
 int decrypt(const PackageArgs& args) {
-    const auto key = keyOf(args);
+    const auto key = packageKeyFrom(args.keyHex);
     std::error_code ignored;
     if (!fs::exists(args.input, ignored))
         throw CommandFailure(kExitBadInput, "'" + args.input + "' does not exist");
@@ -84,23 +74,6 @@ int decrypt(const PackageArgs& args) {
     return kExitOk;
 }
 
-void addKeyOption(CLI::App& command, PackageArgs& args) {
-    command.add_option("--package-key", args.keyHex, kKeyHelp)
-        ->type_name("HEX")
-        ->check([](const std::string& hex) {
-            return cipher::ParsePackageKey(hex) ? std::string() : std::string("must be 32, 48 or 64 hexadecimal digits");
-        });
-}
-
-CLI::App* packageGroup(CLI::App& app) {
-    // Other files may add their own package subcommands to the same group.
-    for (CLI::App* sub : app.get_subcommands([](CLI::App* s) { return s->get_name() == "package"; }))
-        return sub;
-    auto* group = app.add_subcommand("package", "Make and read firmware packages (*.sfw)");
-    group->require_subcommand(1);
-    return group;
-}
-
 const CommandRegistration registration([](CLI::App& app, const GlobalOptions&, int& exitCode) {
     CLI::App* group = packageGroup(app);
     static PackageArgs args;
@@ -108,7 +81,7 @@ const CommandRegistration registration([](CLI::App& app, const GlobalOptions&, i
     auto* enc = group->add_subcommand("encrypt", "Encrypt a firmware listing into a package");
     enc->add_option("PLAINTEXT", args.input, "File to encrypt")->required();
     enc->add_option("OUT", args.output, "Package to write (created or replaced)")->required();
-    addKeyOption(*enc, args);
+    addPackageKeyOption(*enc, args.keyHex);
     enc->footer(
         "Example:\n"
         "  servoctl package encrypt firmware.hex firmware.sfw\n"
@@ -118,7 +91,7 @@ const CommandRegistration registration([](CLI::App& app, const GlobalOptions&, i
     auto* dec = group->add_subcommand("decrypt", "Decrypt a package into its plaintext");
     dec->add_option("IN", args.input, "Package to decrypt")->required();
     dec->add_option("OUT", args.output, "File to write; removed again if the package is not sound")->required();
-    addKeyOption(*dec, args);
+    addPackageKeyOption(*dec, args.keyHex);
     dec->footer(
         "Example:\n"
         "  servoctl package decrypt firmware.sfw firmware.hex\n"

@@ -3,9 +3,9 @@
 // and what the virtual servo's bootloader has programmed.
 #include "command.h"
 #include "device_session.h"
+#include "package_options.h"
 
 #include "cipher/Xaes.h"
-#include "cipher/package_key.h"
 #include "firmware/bootloader_update.h"
 #include "firmware/hex_pair.h"
 #include "firmware/package_check.h"
@@ -31,11 +31,6 @@ struct UpdateArgs {
     std::string output;
     bool json = false;
 };
-
-std::vector<std::uint8_t> packageKey(const UpdateArgs& args) {
-    if (args.keyHex.empty()) return {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()};
-    return cipher::ParsePackageKey(args.keyHex).value();  // the option's check has vetted it
-}
 
 // The update's log on standard error. On a terminal the progress is a bar
 // redrawn in place; otherwise each new percentage is a line of its own.
@@ -90,7 +85,7 @@ struct CheckedPackage {
 };
 
 CheckedPackage checkPackage(const UpdateArgs& args, std::optional<BootId> bootId) {
-    CheckedPackage checked{LoadFirmwareListing(args.package, packageKey(args)), std::nullopt, std::nullopt};
+    CheckedPackage checked{LoadFirmwareListing(args.package, packageKeyFrom(args.keyHex)), std::nullopt, std::nullopt};
     if (checked.load.result != cipher::kDecrypted) {
         checked.fault = DecryptFaultLine(checked.load.result);
     } else if (auto fault = CheckListing(checked.load.listing, bootId)) {
@@ -108,7 +103,7 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
     session.connect();
     session.require([&] { session.programmer().imgReadClick(); }, "identifying the servo");
     TerminalUpdateHost host(session, args.package);
-    BootloaderUpdate updater(session.programmer().transport(), host, packageKey(args));
+    BootloaderUpdate updater(session.programmer().transport(), host, packageKeyFrom(args.keyHex));
     const std::vector<std::string> lines = session.run([&] { updater.imgUPFClick(); });
     std::cerr.flush();
     if (!lines.empty() && lines.back() == "Success Update!") return kExitOk;
@@ -189,31 +184,12 @@ int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
     return kExitOk;
 }
 
-void addKeyOption(CLI::App& command, UpdateArgs& args) {
-    command
-        .add_option("--package-key", args.keyHex,
-                    "Key the package is encrypted with: 32, 48 or 64 hexadecimal digits (default: the packages' "
-                    "standard key)")
-        ->type_name("HEX")
-        ->check([](const std::string& hex) {
-            return cipher::ParsePackageKey(hex) ? std::string() : std::string("must be 32, 48 or 64 hexadecimal digits");
-        });
-}
-
-CLI::App* packageGroup(CLI::App& app) {
-    // Other files add their own package subcommands to the same group.
-    for (CLI::App* sub : app.get_subcommands([](CLI::App* s) { return s->get_name() == "package"; })) return sub;
-    auto* group = app.add_subcommand("package", "Make and read firmware packages (*.sfw)");
-    group->require_subcommand(1);
-    return group;
-}
-
 const CommandRegistration registration([](CLI::App& app, const GlobalOptions& global, int& exitCode) {
     static UpdateArgs args;
 
     auto* up = app.add_subcommand("update", "Update the servo's firmware from a package");
     up->add_option("PACKAGE", args.package, "Firmware package (*.sfw)")->required();
-    addKeyOption(*up, args);
+    addPackageKeyOption(*up, args.keyHex);
     up->footer(
         "The package is checked whole before the servo is touched; the servo is read to identify it, then its\n"
         "bootloader is given every erase line and data record of the package.\n"
@@ -232,7 +208,7 @@ const CommandRegistration registration([](CLI::App& app, const GlobalOptions& gl
             return ok ? std::string() : std::string("must be 4 hexadecimal digits, as in 1A2B");
         });
     chk->add_flag("--json", args.json, "Print the result as one JSON object");
-    addKeyOption(*chk, args);
+    addPackageKeyOption(*chk, args.keyHex);
     chk->footer(
         "Example:\n"
         "  servoctl package check firmware.sfw --boot-id 1A2B\n"
