@@ -1,5 +1,8 @@
 #include "state_file.h"
 
+#include "hex_text.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,40 +15,15 @@
 namespace servoprog {
 namespace {
 
-std::string toHex(const std::uint8_t* data, std::size_t size) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0x0F];
-    }
-    return text;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 template <std::size_t N>
 std::array<std::uint8_t, N> fromHex(const nlohmann::json& value, const std::string& key, const std::string& fileName) {
-    const auto fail = [&] {
-        return StateFileError(fileName + ": \"" + key + "\" must be a string of " + std::to_string(2 * N) +
-                              " hexadecimal digits");
-    };
-    if (!value.is_string()) throw fail();
-    const std::string text = value.get<std::string>();
-    if (text.size() != 2 * N) throw fail();
-    std::array<std::uint8_t, N> bytes{};
-    for (std::size_t i = 0; i < N; ++i) {
-        const int high = hexDigit(text[2 * i]);
-        const int low = hexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0) throw fail();
-        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
-    return bytes;
+    const auto bytes = value.is_string() ? cipher::HexToBytes(value.get<std::string>()) : std::nullopt;
+    if (!bytes || bytes->size() != N)
+        throw StateFileError(fileName + ": \"" + key + "\" must be a string of " + std::to_string(2 * N) +
+                             " hexadecimal digits");
+    std::array<std::uint8_t, N> result{};
+    std::copy(bytes->begin(), bytes->end(), result.begin());
+    return result;
 }
 
 const nlohmann::json* member(const nlohmann::json& object, const char* key, const std::string& where,
@@ -82,8 +60,8 @@ void stateToJson(const VirtualServoState& state, nlohmann::json& document) {
     if (!document.is_object()) document = nlohmann::json::object();
     document["adapter"]["product"] = state.productName;
     document["servo"]["present"] = state.servoPresent;
-    document["servo"]["identity"] = toHex(state.identity.data(), state.identity.size());
-    document["servo"]["memory"] = toHex(state.memory.data(), state.memory.size());
+    document["servo"]["identity"] = cipher::BytesToHex(state.identity);
+    document["servo"]["memory"] = cipher::BytesToHex(state.memory);
 }
 
 nlohmann::json readStateFile(const std::string& fileName) {

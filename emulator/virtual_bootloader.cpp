@@ -2,6 +2,8 @@
 
 #include "emulator.h"
 
+#include "hex_text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,31 +12,6 @@ namespace {
 
 constexpr std::size_t kPacket = 22;
 constexpr std::size_t kMaxWriteData = kPacket - 5;
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    std::string text;
-    char pair[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, "%.2X", b);
-        text += pair;
-    }
-    return text;
-}
-
-std::optional<std::vector<std::uint8_t>> Bytes(const std::string& hex) {
-    if (hex.size() % 2 != 0) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        for (char c : hex.substr(i, 2)) {
-            const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-            if (!digit) return std::nullopt;
-            value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-        }
-        bytes.push_back(static_cast<std::uint8_t>(value));
-    }
-    return bytes;
-}
 
 std::uint8_t Checksum(const std::vector<std::uint8_t>& bytes) {
     unsigned sum = 0;
@@ -155,7 +132,7 @@ std::string ExportIntelHex(const std::map<std::uint16_t, std::uint8_t>& flash) {
             ++it;
         }
         record.push_back(Checksum(record));
-        text += ":" + Hex(record) + "\r\n";
+        text += ":" + cipher::BytesToHex(record) + "\r\n";
     }
     return text + ":00000001FF\r\n";
 }
@@ -179,7 +156,7 @@ VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const 
         state.version = version.get<std::string>();
     }
     if (section.contains("id")) {
-        const auto id = section["id"].is_string() ? Bytes(section["id"].get<std::string>()) : std::nullopt;
+        const auto id = section["id"].is_string() ? cipher::HexToBytes(section["id"].get<std::string>()) : std::nullopt;
         if (!id || id->size() != 2) throw fail(".id\" must be a string of 4 hexadecimal digits");
         state.bootId = {(*id)[0], (*id)[1]};
     }
@@ -189,7 +166,7 @@ VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const 
         for (const nlohmann::json& run : flash) {
             const bool shaped = run.is_object() && run.contains("address") && run["address"].is_number_unsigned() &&
                                 run.contains("data") && run["data"].is_string();
-            const auto bytes = shaped ? Bytes(run["data"].get<std::string>()) : std::nullopt;
+            const auto bytes = shaped ? cipher::HexToBytes(run["data"].get<std::string>()) : std::nullopt;
             const std::uint64_t address = shaped ? run["address"].get<std::uint64_t>() : 0;
             if (!bytes || address + bytes->size() > 0x10000)
                 throw fail(".flash\" entries must be {\"address\": 0-65535, \"data\": hexadecimal digits} inside 64 KiB");
@@ -213,11 +190,11 @@ void bootloaderToJson(const VirtualBootloaderState& state, nlohmann::json& docum
             ++next;
             ++it;
         }
-        runs.push_back({{"address", address}, {"data", Hex(bytes)}});
+        runs.push_back({{"address", address}, {"data", cipher::BytesToHex(bytes)}});
     }
     document["bootloader"] = {{"marker", std::string(1, state.marker)},
                               {"version", state.version},
-                              {"id", Hex({state.bootId[0], state.bootId[1]})},
+                              {"id", cipher::BytesToHex(state.bootId)},
                               {"flash", runs}};
 }
 

@@ -1,16 +1,8 @@
 #include "hex_pair.h"
 
+#include "hex_text.h"
+
 namespace servoprog {
-namespace {
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid integer value") {}
@@ -20,7 +12,7 @@ std::uint8_t HexPair(std::string_view line, std::size_t position) {
     const std::string_view pair = start < line.size() ? line.substr(start, 2) : std::string_view{};
     int value = 0;
     for (char c : pair) {
-        const int digit = DigitValue(c);
+        const int digit = cipher::HexDigitValue(c);
         if (digit < 0) throw ConversionError("$" + std::string(pair));
         value = value * 16 + digit;
     }
