@@ -56,8 +56,8 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     tmr1 = new QTimer(this);
     tmr1->setObjectName("tmr1");
     tmr1->setInterval(300);
-    xs1.SetNotifier([this](std::string_view caption, std::string_view text) {
-        ServoApplication::showMessage(this, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+    xs1.SetNotifier([](std::string_view caption, std::string_view text) {
+        ServoApplication::showMessage(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
                                       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     });
 

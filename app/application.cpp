@@ -3,16 +3,12 @@
 #include <QMessageBox>
 
 namespace {
-void showBox(QWidget* owner, const QString& title, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, owner);
-    box.exec();
+void showBox(ServoApplication::MessageKind kind, const QString& title, const QString& message) {
+    ServoApplication::messageBox(kind, title, message)->exec();
 }
 }  // namespace
 
-ServoApplication::ServoApplication(int& argc, char** argv) : QApplication(argc, argv),
-      presenter_([](const QString& title, const QString& message) {
-          showBox(QApplication::activeWindow(), title, message);
-      }) {
+ServoApplication::ServoApplication(int& argc, char** argv) : QApplication(argc, argv), presenter_(showBox) {
     setApplicationName("servoprog");
     setApplicationDisplayName(kTitle);
     setOrganizationName("servoprog");
@@ -20,6 +16,13 @@ ServoApplication::ServoApplication(int& argc, char** argv) : QApplication(argc, 
 
 ServoApplication* ServoApplication::instance() {
     return qobject_cast<ServoApplication*>(QCoreApplication::instance());
+}
+
+std::unique_ptr<QMessageBox> ServoApplication::messageBox(MessageKind kind, const QString& title,
+                                                          const QString& message) {
+    const bool error = kind == MessageKind::Exception;
+    return std::make_unique<QMessageBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon, title, message,
+                                         QMessageBox::Ok, error ? QApplication::activeWindow() : nullptr);
 }
 
 bool ServoApplication::notify(QObject* receiver, QEvent* event) {
@@ -46,17 +49,21 @@ QString messageOf(std::exception_ptr error) {
 }  // namespace
 
 void ServoApplication::showException(std::exception_ptr error) {
-    presenter_(kTitle, messageOf(error));
+    presenter_(MessageKind::Exception, kTitle, messageOf(error));
 }
 
 void ServoApplication::reportException(std::exception_ptr error) {
-    showMessage(QApplication::activeWindow(), kTitle, messageOf(error));
+    present(MessageKind::Exception, kTitle, messageOf(error));
 }
 
-void ServoApplication::showMessage(QWidget* owner, const QString& title, const QString& message) {
+void ServoApplication::showMessage(const QString& title, const QString& message) {
+    present(MessageKind::Notice, title, message);
+}
+
+void ServoApplication::present(MessageKind kind, const QString& title, const QString& message) {
     if (ServoApplication* app = instance()) {
-        app->presenter_(title, message);
+        app->presenter_(kind, title, message);
         return;
     }
-    showBox(owner, title, message);
+    showBox(kind, title, message);
 }

@@ -11,14 +11,22 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+
+class QMessageBox;
 
 class ServoApplication : public QApplication {
     Q_OBJECT
 public:
     static constexpr const char* kTitle = "Program Software";
 
+    // An escaped exception is an error over the active window (stop icon); a
+    // component's own message, such as the cipher's key length, is a plain
+    // box that belongs to no window (no icon), as that component shows it.
+    enum class MessageKind { Exception, Notice };
+
     // Shows one message; tests put a recorder here in place of the box.
-    using ErrorPresenter = std::function<void(const QString& title, const QString& message)>;
+    using ErrorPresenter = std::function<void(MessageKind kind, const QString& title, const QString& message)>;
 
     ServoApplication(int& argc, char** argv);
 
@@ -32,10 +40,14 @@ public:
     static void reportException(std::exception_ptr error);
 
     static ServoApplication* instance();
-    // A message box of the window's own (the cipher's key-length message);
-    // it goes through the presenter too, so tests see it.
-    static void showMessage(QWidget* owner, const QString& title, const QString& message);
+    // A component's own message (the cipher's key-length message); it goes
+    // through the presenter too, so tests see it.
+    static void showMessage(const QString& title, const QString& message);
+    // The box the presenter shows for a message of `kind`, only OK to press.
+    static std::unique_ptr<QMessageBox> messageBox(MessageKind kind, const QString& title, const QString& message);
 
 private:
+    static void present(MessageKind kind, const QString& title, const QString& message);
+
     ErrorPresenter presenter_;
 };

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -31,7 +32,10 @@ using namespace servoprog;
 
 namespace {
 
+using Kind = ServoApplication::MessageKind;
+
 struct Box {
+    Kind kind;
     QString title, message;
     bool operator==(const Box&) const = default;
 };
@@ -103,7 +107,9 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QSettings().clear();
         ServoApplication::instance()->setErrorPresenter(
-            [this](const QString& title, const QString& message) { boxes.push_back({title, message}); });
+            [this](Kind kind, const QString& title, const QString& message) {
+                boxes.push_back({kind, title, message});
+            });
     }
     void init() {
         boxes.clear();
@@ -324,7 +330,8 @@ private slots:
         plugInServo();
         rig->answers = {path("missing.svo")};
         click("vgbtnOpen");
-        QCOMPARE(boxes, (std::vector<Box>{{"Program Software", "Cannot open file " + path("missing.svo")}}));
+        QCOMPARE(boxes,
+                 (std::vector<Box>{{Kind::Exception, "Program Software", "Cannot open file " + path("missing.svo")}}));
         QCOMPARE(angle(), 120);
         // The window carries on after the box.
         click("vgbtnRead");
@@ -453,24 +460,50 @@ private slots:
 
     void packageKeySetting_data() {
         QTest::addColumn<QString>("key");
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong length") << "5a5a5a5a" << "Error" << "密钥长度只能为16，24，32";
-        QTest::newRow("not hexadecimal") << QString(32, 'z') << "Program Software"
+        // The cipher's own message box, not an error of the application.
+        QTest::newRow("wrong length") << "5a5a5a5a" << Kind::Notice << "Error" << "密钥长度只能为16，24，32";
+        QTest::newRow("not hexadecimal") << QString(32, 'z') << Kind::Exception << "Program Software"
                                          << "The firmware package key setting update/packageKey is not hexadecimal.";
     }
     void packageKeySetting() {
         QFETCH(QString, key);
+        QFETCH(Kind, kind);
         QFETCH(QString, title);
         QFETCH(QString, message);
         plugInServo();
         QSettings().setValue("update/packageKey", key);
         const QStringList before = log();
         click("vgbtnUPF");
-        QCOMPARE(boxes, (std::vector<Box>{{title, message}}));
+        QCOMPARE(boxes, (std::vector<Box>{{kind, title, message}}));
         QVERIFY(rig->asked.empty());
         QCOMPARE(log(), before);
         QVERIFY(child<QTimer>("tmr1")->isActive());
+    }
+
+    // What the presenter shows: an exception in the stop box over the active
+    // window, a component's message in a plain box of its own.
+    void messageBoxes_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<bool>("ownedByTheWindow");
+        QTest::newRow("exception") << Kind::Exception << QMessageBox::Critical << true;
+        QTest::newRow("notice") << Kind::Notice << QMessageBox::NoIcon << false;
+    }
+    void messageBoxes() {
+        QFETCH(Kind, kind);
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(bool, ownedByTheWindow);
+        QApplication::setActiveWindow(rig->form.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig->form.get()));
+        const auto box = ServoApplication::messageBox(kind, "Error", "密钥长度只能为16，24，32");
+        QCOMPARE(box->icon(), icon);
+        QCOMPARE(box->parentWidget(), ownedByTheWindow ? rig->form.get() : nullptr);
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box->windowTitle(), "Error");
+        QCOMPARE(box->text(), "密钥长度只能为16，24，32");
     }
 
     void dragWithAnyButtonMovesTheWindow_data() {
