@@ -28,9 +28,12 @@ bool identify(udev_device* hidraw, Identity& identity) {
     if (!id || std::sscanf(id, "%x:%x:%x", &bus, &vendor, &product) != 3) return false;
     identity.vendorId = static_cast<std::uint16_t>(vendor);
     identity.productId = static_cast<std::uint16_t>(product);
+    // A USB adapter's product string is its own; HID_NAME would fill a
+    // missing one with the manufacturer or "HID 0471:13AA", so it only
+    // speaks for devices without a USB parent.
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device");
-    const char* name = usb ? udev_device_get_sysattr_value(usb, "product") : nullptr;
-    if (!name) name = udev_device_get_property_value(hid, "HID_NAME");
+    const char* name = usb ? udev_device_get_sysattr_value(usb, "product")
+                           : udev_device_get_property_value(hid, "HID_NAME");
     identity.productName = name ? name : "";
     return true;
 }

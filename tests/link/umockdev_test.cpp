@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +224,38 @@ TEST_F(UmockdevTest, NoServoAndOnlyNodeFilter) {
     HidrawController other("/dev/hidraw7");
     other.start();
     EXPECT_TRUE(other.devices().empty()) << "--device picks one node only";
+}
+
+// Adapters whose descriptions differ only where the product name comes from.
+constexpr const char* kNamingTree =
+    "P: /devices/usb1/1-2/1-2:1.0/0003:0471:13AA.0002/hidraw/hidraw1\n"
+    "N: hidraw1\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw1\nA: dev=241:1\n\n"
+    "P: /devices/usb1/1-2/1-2:1.0/0003:0471:13AA.0002\n"
+    "E: SUBSYSTEM=hid\nE: HID_ID=0003:00000471:000013AA\nE: HID_NAME=Maker\n\n"
+    "P: /devices/usb1/1-2/1-2:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=00\n\n"
+    "P: /devices/usb1/1-2\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=0471\nA: idProduct=13aa\n"
+    "A: manufacturer=Maker\n\n"
+    "P: /devices/virtual/misc/uhid/0005:0471:13AA.0003/hidraw/hidraw2\n"
+    "N: hidraw2\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw2\nA: dev=241:2\n\n"
+    "P: /devices/virtual/misc/uhid/0005:0471:13AA.0003\n"
+    "E: SUBSYSTEM=hid\nE: HID_ID=0005:00000471:000013AA\nE: HID_NAME=Wireless Servo Adapter\n";
+
+TEST_F(UmockdevTest, ProductNameIsTheUsbProductStringOrTheHidNameWithoutUsb) {
+    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, kNamingTree, nullptr));
+    makeProgrammer();
+    controller->start();
+    const std::pair<const char*, const char*> cases[] = {
+        {"/dev/hidraw0", "Servo Adapter \xC3\xA9"},
+        {"/dev/hidraw1", ""},  // USB without a product string: not the manufacturer from HID_NAME
+        {"/dev/hidraw2", "Wireless Servo Adapter"},
+    };
+    const auto devices = controller->devices();
+    for (const auto& [node, name] : cases) {
+        SCOPED_TRACE(node);
+        auto found = std::find_if(devices.begin(), devices.end(), [&](const auto& d) { return d->path() == node; });
+        ASSERT_NE(found, devices.end());
+        EXPECT_EQ((*found)->productName(), name);
+    }
 }
 
 }  // namespace
