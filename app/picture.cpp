@@ -32,13 +32,16 @@ void Picture::mouseMoveEvent(QMouseEvent* event) {
     emit dragged(button);
 }
 
-// A click is a release over the control that did not become a drag.
+// A click is a left-button release over the control that did not become a
+// drag; any button drags, but only the left one opens a page, as a click of
+// any other control of the window.
 void Picture::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressedButton_ != Qt::NoButton && rect().contains(event->position().toPoint());
+    const bool click = pressedButton_ == Qt::LeftButton && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressedButton_ = Qt::NoButton;
     if (click) emit clicked();
 }
 
-void Picture::mouseDoubleClickEvent(QMouseEvent*) {
-    emit doubleClicked();
+void Picture::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
 }

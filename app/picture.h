@@ -2,9 +2,10 @@
 // presses that turn into drags, clicks and double clicks, so the header and
 // banner can move the window and the link areas can open their pages.
 //
-// A press becomes a drag once the mouse moves by the platform's drag
-// distance with the button held; a press released before that is a click.
-// So the banner both moves the window and opens its page.
+// A press of any button becomes a drag once the mouse moves by the
+// platform's drag distance with the button held; a left-button press
+// released before that is a click. So the banner both moves the window and
+// opens its page.
 //
 // The SVG is rendered at paint time, so it stays sharp at any device pixel
 // ratio. `Stretch` scales it to the whole control; `Natural` draws it at its
@@ -29,6 +30,7 @@ public:
 signals:
     // A press of `button` that the mouse has started to drag.
     void dragged(Qt::MouseButton button);
+    // Left button only.
     void clicked();
     void doubleClicked();
 

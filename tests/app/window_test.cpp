@@ -413,22 +413,42 @@ private slots:
 
     void linkAreasOpenTheirAddresses_data() {
         QTest::addColumn<QString>("area");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("doubleClick");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("banner") << "img2" << "links/home" << "https://example.net/home" << "https://example.net/home";
-        QTest::newRow("community") << "img7" << "links/community" << "http://example.net/c" << "http://example.net/c";
-        QTest::newRow("videos") << "img8" << "links/videos" << "https://example.net/v" << "https://example.net/v";
-        QTest::newRow("not a web page") << "img7" << "links/community" << "file:///bin/sh" << "";
+        const QString home = "https://example.net/home";
+        QTest::newRow("banner") << "img2" << Qt::LeftButton << false << "links/home" << home << home;
+        QTest::newRow("banner, double") << "img2" << Qt::LeftButton << true << "links/home" << home << home;
+        QTest::newRow("community") << "img7" << Qt::LeftButton << false << "links/community" << "http://example.net/c"
+                                   << "http://example.net/c";
+        QTest::newRow("videos") << "img8" << Qt::LeftButton << false << "links/videos" << "https://example.net/v"
+                                << "https://example.net/v";
+        QTest::newRow("not a web page") << "img7" << Qt::LeftButton << false << "links/community" << "file:///bin/sh"
+                                        << "";
+        // Only the left button clicks; the others merely drag.
+        QTest::newRow("banner, right") << "img2" << Qt::RightButton << false << "links/home" << home << "";
+        QTest::newRow("banner, right double") << "img2" << Qt::RightButton << true << "links/home" << home << "";
+        QTest::newRow("videos, middle") << "img8" << Qt::MiddleButton << false << "links/videos"
+                                        << "https://example.net/v" << "";
     }
     void linkAreasOpenTheirAddresses() {
         QFETCH(QString, area);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, doubleClick);
         QFETCH(QString, key);
         QFETCH(QString, stored);
         QFETCH(QString, opened);
         QSettings().setValue(key, stored);
-        QTest::mouseClick(child<QWidget>(qPrintable(area)), Qt::LeftButton);
+        QWidget* widget = child<QWidget>(qPrintable(area));
+        if (doubleClick) {
+            QTest::mouseDClick(widget, button);
+        } else {
+            QTest::mouseClick(widget, button);
+        }
         QCOMPARE(rig->opened.empty() ? QString() : rig->opened.front().toString(), opened);
+        QCOMPARE(rig->moves, 0);
     }
 
     // A package of one erase line and one data record, under the usual key.
