@@ -278,6 +278,38 @@ INSTANTIATE_TEST_SUITE_P(
         FamilyCase{"Code9", {9, 0x01, 0x0A, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct InformationCase {
+    const char* name;
+    std::vector<std::uint8_t> servoName;  // from image byte 64
+    std::array<std::uint8_t, 3> date;     // image bytes 48, 49, 50: day, month, year - 2000
+    const char* nameLine;
+    const char* dateLine;
+};
+
+class InformationLineTest : public ::testing::TestWithParam<InformationCase> {};
+
+TEST_P(InformationLineTest, NameAndDateLinesFromTheImage) {
+    const InformationCase& c = GetParam();
+    ParameterImage image;
+    for (std::size_t i = 0; i < c.servoName.size(); ++i) image.setByte(64 + i, c.servoName[i]);
+    image.setByte(72, 'X');  // the byte after the name field never shows
+    for (std::size_t i = 0; i < 3; ++i) image.setByte(48 + i, c.date[i]);
+    EXPECT_EQ(servoNameLine(image), c.nameLine);
+    EXPECT_EQ(manufactureLine(image), c.dateLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, InformationLineTest,
+    ::testing::Values(
+        InformationCase{"AllEight", {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}, {15, 3, 20},
+                        "Servo Name: QEN ABCDEFGH", "Manufacture: 2020/3/15"},
+        InformationCase{"FirstByteZero", {0, 'B', 'C'}, {1, 1, 0}, "Servo Name: QEN ", "Manufacture: 2000/1/1"},
+        InformationCase{"EndsAtTheFirstZero", {'S', '1', 0, 'Z'}, {31, 12, 99}, "Servo Name: QEN S1",
+                        "Manufacture: 2099/12/31"},
+        InformationCase{"BytesAreUnsigned", {0xE9}, {255, 255, 255}, "Servo Name: QEN \xC3\xA9",
+                        "Manufacture: 2255/255/255"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     startWithServo();
     const auto first = adapter().exchanges();
