@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -411,6 +412,17 @@ private slots:
         QCOMPARE(time->text(), "7.3 S");
     }
 
+    void lostSignalListBothWays() {
+        auto* list = child<QComboBox>("cbbLostPPM");
+        ComboBox& control = rig->form->programmer().editorA().cbbLostPPM;
+        QCOMPARE(list->currentText(), "Release");
+        QVERIFY(!list->isEditable());
+        list->setCurrentIndex(2);
+        QCOMPARE(control.itemIndex(), 2);
+        control.setItemIndex(1);
+        QCOMPARE(list->currentText(), "Keep Position");
+    }
+
     void linkAreasOpenTheirAddresses_data() {
         QTest::addColumn<QString>("area");
         QTest::addColumn<Qt::MouseButton>("button");
@@ -478,6 +490,26 @@ private slots:
         QVERIFY(rig->form->close());
     }
 
+    // Between packets the window paints and runs its timers while the log
+    // shows the progress, and a request to close it is refused.
+    void updateKeepsTheWindowAliveBetweenPackets() {
+        plugInServo();
+        rig->answers = {makePackage()};
+        QStringList seen;
+        bool closed = true;
+        QTimer::singleShot(0, rig->form.get(), [&] {
+            seen = log();
+            closed = rig->form->close();
+        });
+        click("vgbtnUPF");
+
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), "0%");
+        QVERIFY(!closed);
+        QVERIFY(rig->form->isVisible());
+        QCOMPARE(log().last(), "Success Update!");
+    }
+
     void packageKeySetting_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<Kind>("kind");
@@ -524,6 +556,17 @@ private slots:
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(box->windowTitle(), "Error");
         QCOMPARE(box->text(), "密钥长度只能为16，24，32");
+    }
+
+    // An exception that reaches the event loop by any way (here an event
+    // whose receiver throws) shows in the error box and the loop goes on.
+    void exceptionThroughTheEventLoopShowsTheErrorBox() {
+        struct Throwing : QObject {
+            bool event(QEvent*) override { throw std::runtime_error("Cannot create file /x.svo"); }
+        } receiver;
+        QEvent event(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&receiver, &event));
+        QCOMPARE(boxes, (std::vector<Box>{{Kind::Exception, "Program Software", "Cannot create file /x.svo"}}));
     }
 
     void dragWithAnyButtonMovesTheWindow_data() {
