@@ -39,8 +39,10 @@ public:
     virtual std::string path() const = 0;
 
     // Writes all 64 bytes of `report`, byte 0 being the report ID. The device
-    // is opened on first use, not when it is found or claimed. True when the
-    // whole report went out.
+    // is opened on first use, not when it is found or claimed. A reply still
+    // waiting from an earlier exchange whose read timed out is dropped first,
+    // so the next read returns this command's answer. True when the whole
+    // report went out.
     virtual bool writeReport(const Report& report) = 0;
     // Reads one 64-byte input report, waiting at most `timeout`. On false the
     // buffer's content is unspecified.

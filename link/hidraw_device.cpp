@@ -55,8 +55,15 @@ bool HidrawDevice::ensureOpen() {
     return false;
 }
 
+void HidrawDevice::discardLateReplies() {
+    Report late{};
+    for (int i = 0; i < 64 && hid_read_timeout(handle_, late.data(), late.size(), 0) > 0; ++i) {
+    }
+}
+
 bool HidrawDevice::writeReport(const Report& report) {
     if (!ensureOpen()) return false;
+    discardLateReplies();
     if (hid_write(handle_, report.data(), report.size()) != static_cast<int>(report.size())) {
         lastError_ = DeviceError::Io;
         return false;

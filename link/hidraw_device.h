@@ -31,6 +31,12 @@ public:
 
 private:
     bool ensureOpen();
+    // A reply that comes after its read has timed out would otherwise be
+    // taken for the answer to the next command, and a memory chunk read that
+    // way lands at the wrong address. The adapter only ever answers
+    // commands, so whatever waits before a command is such a late reply.
+    // Bounded, in case a device sends on its own.
+    void discardLateReplies();
 
     std::string path_;
     std::uint16_t vendorId_;

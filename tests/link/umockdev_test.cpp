@@ -226,6 +226,22 @@ TEST_F(UmockdevTest, NoServoAndOnlyNodeFilter) {
     EXPECT_TRUE(other.devices().empty()) << "--device picks one node only";
 }
 
+TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
+    makeProgrammer();
+    controller->start();
+    programmer->tmr1Timer();
+    ASSERT_EQ(view.last(), "Servo plug-in!");
+
+    // A refusal the adapter sent after its command's read had given up.
+    Report late{};
+    ASSERT_EQ(::write(deviceEnd, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    pollfd p{deviceEnd, POLLOUT, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    programmer->imgReadClick();
+    EXPECT_EQ(view.last(), "Success read parameter!");
+    EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
+}
+
 // Adapters whose descriptions differ only where the product name comes from.
 constexpr const char* kNamingTree =
     "P: /devices/usb1/1-2/1-2:1.0/0003:0471:13AA.0002/hidraw/hidraw1\n"
