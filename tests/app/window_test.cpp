@@ -136,14 +136,37 @@ private slots:
         QTest::newRow("L2 power") << "edtL2PWM" << "40.0 %" << false;
         QTest::newRow("L3 time") << "edtL3Time" << "10.5 S" << false;
         QTest::newRow("L3 power") << "edtL3PWM" << "29.0 %" << false;
+        QTest::newRow("soft start") << "ckSoftStart" << "Soft Start" << true;
+        QTest::newRow("inversion") << "ckInv" << "Inversion" << true;
+        QTest::newRow("narrow band") << "ckNB" << "Narrow Band" << true;
+        QTest::newRow("SSR") << "ckSSR" << "SANWA SSR" << true;
+        QTest::newRow("overload") << "ckOLpro" << "Over Load Protect" << true;
+        QTest::newRow("lost signal") << "cbbLostPPM" << "Release" << true;
+        QTest::newRow("lost signal label") << "lbl7" << "Lose PPM Protect" << true;
+        QTest::newRow("level 1") << "lbl8" << "Level 1: " << true;
+        QTest::newRow("title") << "cxlbl3" << "Programming Software V1.0" << true;
+        QTest::newRow("servo name") << "cxlblServoName" << "Servo Name:" << true;
+        QTest::newRow("manufacture") << "cxlblManuf" << "Manufacture:" << true;
+        QTest::newRow("firmware") << "cxlblFirm" << "Firmware:" << true;
     }
     void startUpState() {
         QFETCH(QString, name);
         QFETCH(QString, shown);
         QFETCH(bool, enabled);
         QWidget* widget = child<QWidget>(qPrintable(name));
-        const auto* edit = qobject_cast<QAbstractSpinBox*>(widget);
-        QCOMPARE(edit ? edit->text() : qobject_cast<QLabel*>(widget)->text(), shown);
+        QString text;
+        if (const auto* edit = qobject_cast<QAbstractSpinBox*>(widget)) {
+            text = edit->text();
+        } else if (const auto* box = qobject_cast<QCheckBox*>(widget)) {
+            QVERIFY(!box->isChecked());
+            text = box->text();
+        } else if (const auto* list = qobject_cast<QComboBox*>(widget)) {
+            text = list->currentText();
+        } else {
+            text = qobject_cast<QLabel*>(widget)->text();
+        }
+        QCOMPARE(text, shown);
+        QVERIFY(widget->isVisible());
         QCOMPARE(widget->isEnabled(), enabled);
 
         TForm1& form = *rig->form;
@@ -156,6 +179,73 @@ private slots:
         QCOMPARE(child<QStackedWidget>("cxpgcntrl1")->currentWidget(), child<QWidget>("tsFamilyA"));
         QVERIFY(!child<QTimer>("tmr1")->isActive());
         QVERIFY(!child<QWidget>("rztrPPM")->isVisible());
+        QVERIFY(!child<QWidget>("lbl1")->isVisible());
+        QVERIFY(!child<QWidget>("cxlbl1")->isVisible());
+    }
+
+    // The faces asked for by name (the setup maps them to stand-ins).
+    void fonts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        const auto row = [](const char* name, const char* family, int size, bool bold) {
+            QTest::newRow(name) << QString(name) << QString(family) << size << bold;
+        };
+        row("Form1", "MS Sans Serif", 11, false);
+        row("cxm1", "微软雅黑", 11, false);
+        row("cxlbl3", "Agency FB", 13, true);
+        row("cxlbl1", "Agency FB", 17, true);
+        // What the heading lends at creation.
+        for (const char* name : {"lbl2", "lbl6", "lbl3", "lbl4", "lbl5", "ckOLpro", "lbl8", "lbl9", "lbl10", "lbl7",
+                                 "edtL1Time", "edtL2Time", "edtL3Time", "edtL1PWM", "edtL2PWM", "edtL3PWM",
+                                 "ckSoftStart", "ckInv", "ckNB", "ckSSR"})
+            row(name, "Agency FB", 17, true);
+        row("cbbLostPPM", "Agency FB", 13, true);
+        row("cxlblServoName", "Agency FB", 14, true);
+        row("cxlblManuf", "Agency FB", 14, true);
+        row("cxlblFirm", "Agency FB", 14, true);
+        row("vgbtnRead", "Agency FB", 19, true);
+        for (const char* name : {"vgbtnWrite", "vgbtnOpen", "vgbtnSave", "vgbtnUPF", "vgbtnExit"})
+            row(name, "Agency FB", 16, true);
+    }
+    void fonts() {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        const QFont font = name == "Form1" ? rig->form->font() : child<QWidget>(qPrintable(name))->font();
+        QCOMPARE(font.family(), family);
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(font.bold(), bold);
+    }
+
+    void colours_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPalette::ColorRole>("role");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("lower panel") << "rzpnl1" << QPalette::Window << QColor("#231815");
+        QTest::newRow("log") << "cxm1" << QPalette::Base << QColor("#485157");
+        QTest::newRow("log text") << "cxm1" << QPalette::Text << QColor(Qt::white);
+        QTest::newRow("family-B group") << "cxgrpbx3" << QPalette::Window << QColor("#485157");
+        QTest::newRow("angle label") << "lbl2" << QPalette::Window << QColor("#475056");
+        QTest::newRow("title") << "cxlbl3" << QPalette::WindowText << QColor(Qt::white);
+        QTest::newRow("value label") << "lbl6" << QPalette::WindowText << QColor(Qt::white);
+        QTest::newRow("servo name") << "cxlblServoName" << QPalette::WindowText << QColor(Qt::black);
+        QTest::newRow("lost signal") << "cbbLostPPM" << QPalette::Text << QColor(Qt::black);
+    }
+    void colours() {
+        QFETCH(QString, name);
+        QFETCH(QPalette::ColorRole, role);
+        QFETCH(QColor, colour);
+        QCOMPARE(child<QWidget>(qPrintable(name))->palette().color(role), colour);
+    }
+    // The command column is drawn, not filled from a palette.
+    void commandColumnIsFilledWithThePanelColour() {
+        auto* column = child<QWidget>("vgscn1");
+        const QImage image = column->grab().toImage();
+        QCOMPARE(image.pixelColor(2, 2), QColor("#231815"));
+        QCOMPARE(image.pixelColor(column->width() - 3, column->height() - 3), QColor("#231815"));
     }
 
     // Where each control sits within its parent, as the form places it; -1
