@@ -297,6 +297,7 @@ void TForm1::betweenPackets() {
 std::optional<QString> TForm1::runFileDialog(FileDialog dialog) {
     static const QStringList openFilters = {"Servo config file(*.svo)", "Servo firewire file(*.sfw)"};
     QFileDialog box(this);
+    box.setObjectName(dialog == FileDialog::SaveConfig ? "dlgSave1" : "dlgOpen1");
     if (dialog == FileDialog::SaveConfig) {
         box.setAcceptMode(QFileDialog::AcceptSave);
         box.setNameFilters({"Servo config file(*.svo)"});

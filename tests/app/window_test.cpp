@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -402,6 +403,51 @@ private slots:
         click("vgbtnOpen");
         QCOMPARE(angle(), 77);
         QCOMPARE(rig->asked, (std::vector{TForm1::FileDialog::SaveConfig, TForm1::FileDialog::OpenConfig}));
+        QVERIFY(boxes.empty());
+    }
+
+    // The real dialogs, answered by cancelling them.
+    void fileDialogs_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QString>("selected");
+        const QString svo = "Servo config file(*.svo)", sfw = "Servo firewire file(*.sfw)";
+        QTest::newRow("open") << "vgbtnOpen" << "dlgOpen1" << QStringList{svo, sfw} << svo;
+        QTest::newRow("save") << "vgbtnSave" << "dlgSave1" << QStringList{svo} << svo;
+        QTest::newRow("update") << "vgbtnUPF" << "dlgOpen1" << QStringList{svo, sfw} << sfw;
+    }
+    void fileDialogs() {
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, filters);
+        QFETCH(QString, selected);
+        rig.reset();
+        ManualClock clock;
+        Emulator emulator{clock};
+        TForm1 form(emulator.controller(), clock);
+        form.show();
+        QCoreApplication::processEvents();
+        form.tmr1Timer();
+
+        QString name, chosenFilter;
+        QStringList offered;
+        bool saving = false;
+        QTimer::singleShot(0, &form, [&] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            name = box->objectName();
+            offered = box->nameFilters();
+            chosenFilter = box->selectedNameFilter();
+            saving = box->acceptMode() == QFileDialog::AcceptSave;
+            box->reject();
+        });
+        QTest::mouseClick(form.findChild<QAbstractButton*>(button), Qt::LeftButton);
+
+        QCOMPARE(name, dialog);
+        QCOMPARE(offered, filters);
+        QCOMPARE(chosenFilter, selected);
+        QCOMPARE(saving, dialog == "dlgSave1");
         QVERIFY(boxes.empty());
     }
 
