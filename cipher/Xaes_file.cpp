@@ -3,6 +3,8 @@
 
 #include "container.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -63,6 +65,14 @@ private:
 bool sameFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
     std::error_code ignored;
     return std::filesystem::equivalent(source, destination, ignored);
+}
+
+// Here a directory opens for reading and only its reads fail; it would pass
+// for a container made with another key and leave an empty destination, where
+// a source that cannot be read as a file makes none.
+bool isDirectory(std::FILE* file) {
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Closing flushes the last buffered bytes; a failure there is a failed write.
@@ -130,7 +140,7 @@ int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem
                       const std::uint8_t* key) const {
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) return kCannotOpen;
-    if (sameFile(source, destination)) {
+    if (isDirectory(in) || sameFile(source, destination)) {
         std::fclose(in);
         return kCannotOpen;
     }

@@ -146,15 +146,24 @@ TEST(CipherContainer, LastBlockIsFilledWithZerosBeforeChaining) {
 TEST(CipherContainer, FilesThatCannotBeOpenedCreateNoDestination) {
     testing::TempDir dir;
     testing::writeFile(dir / "plain", Bytes(20, 3));
+    fs::create_directory(dir / "folder");
     TXAes xaes;
-    EXPECT_EQ(xaes.AESDecFile(dir / "missing.sfw", dir / "out", kKey.data()), kCannotOpen);
-    EXPECT_FALSE(fs::exists(dir / "out"));
-    EXPECT_FALSE(xaes.AESEncFile(dir / "missing", dir / "out.sfw", kKey.data()));
-    EXPECT_FALSE(fs::exists(dir / "out.sfw"));
-
-    EXPECT_FALSE(xaes.AESEncFile(dir / "plain", dir / "no" / "out.sfw", kKey.data()));
     ASSERT_TRUE(xaes.AESEncFile(dir / "plain", dir / "in.sfw", kKey.data()));
-    EXPECT_EQ(xaes.AESDecFile(dir / "in.sfw", dir / "no" / "out", kKey.data()), kCannotOpen);
+    struct Case {
+        const char* source;       // for the decryption; the encryption reads "plain" instead of "in.sfw"
+        const char* destination;  // checked not to exist afterwards, unless it is "folder"
+    };
+    for (const auto& [source, destination] : {Case{"missing", "out"}, Case{"folder", "out"},
+                                              Case{"in.sfw", "no/out"}, Case{"in.sfw", "folder"}}) {
+        SCOPED_TRACE(std::string(source) + " -> " + destination);
+        EXPECT_EQ(xaes.AESDecFile(dir / source, dir / destination, kKey.data()), kCannotOpen);
+        const std::string plainSource = std::string(source) == "in.sfw" ? "plain" : source;
+        EXPECT_FALSE(xaes.AESEncFile(dir / plainSource, dir / destination, kKey.data()));
+        if (std::string(destination) == "folder")
+            EXPECT_TRUE(fs::is_empty(dir / "folder"));
+        else
+            EXPECT_FALSE(fs::exists(dir / destination));
+    }
     EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
