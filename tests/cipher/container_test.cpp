@@ -30,6 +30,22 @@ Bytes headerOnly(std::int32_t length) {
     return testing::openssl(testing::Mode::Ecb, true, kKey, {}, header);
 }
 
+// The container with its header block replaced by `header` (16 bytes) under kKey.
+std::function<Bytes(Bytes)> headerRecordOf(Bytes header) {
+    return [header](Bytes c) {
+        const Bytes block = testing::openssl(testing::Mode::Ecb, true, kKey, {}, header);
+        std::copy(block.begin(), block.end(), c.begin());
+        return c;
+    };
+}
+
+Bytes fillerAt(std::initializer_list<std::size_t> positions) {
+    Bytes header{20, 0, 0, 0};
+    header.resize(16, 0);
+    for (std::size_t p : positions) header[p] = 'x';
+    return header;
+}
+
 struct ContainerCase {
     const char* name;
     std::size_t plainLength;
@@ -57,6 +73,9 @@ const ContainerCase kCases[] = {
     {"TwentyBytes", 20, unchanged, &kKey, kDecrypted, 20},
     {"ManyChunks", 10000, unchanged, &kKey, kDecrypted, 10000},
     {"WholeBlocksAfterTheBodyIgnored", 20, append(32), &kKey, kDecrypted, 20},
+    {"OnlyFillerBytesFourAndFiveCount", 20, headerRecordOf(fillerAt({4, 5})), &kKey, kDecrypted, 20},
+    {"FillerByteFiveMissing", 20, headerRecordOf(fillerAt({4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})), &kKey,
+     kWrongHeader, 0},
     {"AnotherKey", 20, unchanged, &kOtherKey, kWrongHeader, 0},
     {"ShorterThanAHeader", 20, cutTo(5), &kKey, kWrongHeader, 0},
     {"NothingAtAll", 20, cutTo(0), &kKey, kWrongHeader, 0},
