@@ -41,7 +41,10 @@ TEST_P(CipherKnownAnswer, LowLevelAndComponentGiveTheStandardsResult) {
     const Bytes plain = fromHex("00112233445566778899aabbccddeeff");
     const Bytes expected = fromHex(expectedHex);
 
-    aes_ctx enc{}, dec{};
+    aes_ctx enc, dec;
+    // Whatever the records held before, both directions' bits included.
+    std::memset(&enc, 0xFF, sizeof enc);
+    std::memset(&dec, 0xFF, sizeof dec);
     ASSERT_EQ(TXAes::aes_enc_key(key.data(), keyLen, enc), 1);
     EXPECT_EQ(enc.rounds, rounds);
     EXPECT_EQ(enc.blockLength, 17u);

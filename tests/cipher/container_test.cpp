@@ -149,6 +149,7 @@ TEST(CipherContainer, LastBlockIsFilledWithZerosBeforeChaining) {
     testing::TempDir dir;
     const Bytes plain = plaintextOf(20);
     testing::writeFile(dir / "plain", plain);
+    testing::writeFile(dir / "out.sfw", Bytes(100, 1));  // emptied, not overwritten in place
     TXAes xaes;
     ASSERT_TRUE(xaes.AESEncFile(dir / "plain", dir / "out.sfw", kKey.data()));
     const Bytes container = testing::readFile(dir / "out.sfw");
