@@ -94,7 +94,7 @@ public:
     bool AESEncFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                     const std::uint8_t* key) const;
     // A DecryptResult; both paths naming the same file gives kCannotOpen and
-    // leaves it alone.
+    // leaves it alone, and so does a directory given as the source.
     int AESDecFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                    const std::uint8_t* key) const;
     // The same rules over a container in memory; `plaintext` is replaced by
