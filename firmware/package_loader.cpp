@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace servoprog {
@@ -24,14 +26,19 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const std::filesystem::path& 
 }  // namespace
 
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
+    cipher::TXAes xs1;
+    xs1.SetKeyLen(static_cast<int>(key.size()));
+    // A refused length keeps the cipher at 16 bytes, which would read past a
+    // shorter key.
+    if (xs1.KeyLen() != static_cast<int>(key.size()))
+        throw std::invalid_argument("A firmware package key must be 16, 24 or 32 bytes, not " +
+                                    std::to_string(key.size()));
     PackageLoad load;
     const std::optional<std::vector<std::uint8_t>> container = ReadWhole(package);
     if (!container) {
         load.result = cipher::kCannotOpen;
         return load;
     }
-    cipher::TXAes xs1;
-    xs1.SetKeyLen(static_cast<int>(key.size()));
     std::vector<std::uint8_t> plaintext;
     load.result = xs1.DecryptContainer(*container, key.data(), plaintext);
     if (load.result == cipher::kDecrypted)

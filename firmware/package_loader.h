@@ -18,7 +18,8 @@ struct PackageLoad {
     FirmwareListing listing;  // empty unless decrypted
 };
 
-// `key` is 16, 24 or 32 bytes.
+// `key` is 16, 24 or 32 bytes; any other length throws std::invalid_argument
+// before the package is decrypted.
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key);
 
 // The log line for a result other than "decrypted".

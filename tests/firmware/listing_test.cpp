@@ -1,5 +1,6 @@
 #include "firmware/firmware_listing.h"
 #include "firmware/hex_pair.h"
+#include "firmware/package_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,16 @@ namespace servoprog {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+TEST(LoadFirmwareListing, RefusesAKeyTheCipherCannotTake) {
+    for (std::size_t size : {0, 8, 15, 17, 33}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::uint8_t> key(size, 0x5A);
+        EXPECT_THROW(LoadFirmwareListing("no-such-package.sfw", key), std::invalid_argument);
+    }
+    const std::vector<std::uint8_t> key(24, 0x5A);
+    EXPECT_EQ(LoadFirmwareListing("no-such-package.sfw", key).result, 0) << "a missing package cannot be opened";
+}
 
 TEST(SplitListing, BreaksAtEveryLineEndAndStopsAtNul) {
     const struct {
