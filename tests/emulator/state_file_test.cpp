@@ -2,6 +2,7 @@
 // are refused with the file's name.
 #include "emulator/emulator.h"
 #include "link/transport.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,15 @@
 namespace servoprog {
 namespace {
 
-class StateFileTest : public ::testing::Test {
+class StateFileTest : public testing_support::TempDir {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("servoprog-state-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        file = (dir / "servo.json").string();
+        TempDir::SetUp();
+        file = path("servo.json").string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     void writeFile(const std::string& text) { std::ofstream(file) << text; }
 
-    std::filesystem::path dir;
     std::string file;
     ManualClock clock;
 };
@@ -44,7 +40,7 @@ TEST_F(StateFileTest, ChangesPersistAcrossRunsAndOtherSectionsSurvive) {
     EXPECT_EQ(second.servo().state().memory[60], 9);
     EXPECT_EQ(second.servo().state().memory[62], 7);
     EXPECT_EQ(second.document()["bootloader"]["version"], "103");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left behind";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file left behind";
 }
 
 TEST_F(StateFileTest, MissingKeysTakeDefaults) {

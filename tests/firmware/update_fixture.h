@@ -8,13 +8,13 @@
 #include "cipher/package_key.h"
 #include "emulator/emulator.h"
 #include "link/clock.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -51,29 +51,25 @@ public:
     }
 };
 
-class UpdateFixture : public ::testing::Test {
+class UpdateFixture : public testing_support::TempDir {
 public:
     static std::vector<std::uint8_t> PackageKey() {
         return {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()};
     }
 
     void SetUp() override {
+        TempDir::SetUp();
         state.ClaimedDevice = emulator.adapterDevice();
         state.LinkUp = true;
         state.Family = ServoFamily::FamilyA;
-        dir = std::filesystem::temp_directory_path() /
-              ("firmware-update-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // Encrypts `listing` into a package with `key` and offers it in the dialog.
     std::filesystem::path Offer(const std::string& listing,
                                 const std::vector<std::uint8_t>& key = PackageKey()) {
-        const std::filesystem::path plain = dir / "listing.txt";
+        const std::filesystem::path plain = path("listing.txt");
         std::ofstream(plain, std::ios::binary) << listing;
-        const std::filesystem::path package = dir / "package.sfw";
+        const std::filesystem::path package = path("package.sfw");
         cipher::TXAes xs;
         EXPECT_TRUE(xs.AESEncFile(plain, package, key.data()));
         std::filesystem::remove(plain);
@@ -94,7 +90,6 @@ public:
     Transport transport{state, clock};
     RecordingHost host;
     BootloaderUpdate update{transport, host, PackageKey(), FillBytes(11)};
-    std::filesystem::path dir;
 };
 
 }  // namespace servoprog

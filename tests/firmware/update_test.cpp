@@ -239,7 +239,7 @@ TEST_P(BadPackageTest, SendsNothingButHelloAndExit) {
     EXPECT_TRUE(host.timerRunning);
     EXPECT_EQ(emulator.bootloader().erases(), 0u);
     EXPECT_TRUE(emulator.bootloader().state().flash.empty());
-    EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir), {}),
+    EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}),
               std::vector<std::filesystem::path>{package})
         << "nothing left beside the package";
 }
@@ -265,9 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](UpdateFixture&, std::filesystem::path p) { Resize(p, 48); },
                    "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n", DecryptFaultLine(-3)},
         BadPackage{"Unreadable",
-                   [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.dir / "missing.sfw"; },
+                   [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.path("missing.sfw"); },
                    kThreeLines, "Package error: the package file cannot be opened"},
-        BadPackage{"Directory", [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.dir; }, kThreeLines,
+        BadPackage{"Directory", [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.dir_; }, kThreeLines,
                    "Package error: the package file cannot be opened"},
         BadPackage{"Empty", nullptr, "", "Bad package, line 0: the package holds no header line"},
         BadPackage{"NoMark", nullptr, "1A2B\n:02001000AA55EF", "Bad package, line 0: the header line has no \"@\""},

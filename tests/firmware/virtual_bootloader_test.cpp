@@ -2,6 +2,7 @@
 #include "emulator/virtual_bootloader.h"
 
 #include "link/clock.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -136,18 +137,13 @@ TEST(ExportIntelHex, SplitsRunsIntoRecordsOfSixteen) {
     EXPECT_EQ(ExportIntelHex({}), ":00000001FF\r\n");
 }
 
-class BootloaderStateFile : public ::testing::Test {
+class BootloaderStateFile : public testing_support::TempDir {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("bootloader-state-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        file = (dir / "servo.json").string();
+        TempDir::SetUp();
+        file = path("servo.json").string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::filesystem::path dir;
     std::string file;
     ManualClock clock;
 };

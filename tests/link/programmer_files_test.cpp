@@ -4,11 +4,11 @@
 #include "emulator/emulator.h"
 #include "files/svo_file.h"
 #include "link/programmer.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <numeric>
 
 namespace servoprog {
@@ -16,23 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProgrammerFilesTest : public ::testing::Test {
+class ProgrammerFilesTest : public testing_support::TempDir {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("servoprog-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string file(const char* name) const { return (dir / name).string(); }
-    std::vector<std::uint8_t> contents(const std::string& name) const {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    void writeBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    std::string file(const char* name) const { return path(name).string(); }
     void save(const std::string& name) {
         view.saveChoices.push_back(name);
         programmer.imgSaveClick();
@@ -47,7 +33,6 @@ protected:
         programmer.tmr1Timer();
     }
 
-    fs::path dir;
     ManualClock clock;
     Emulator emulator{clock};
     FakeView view;
@@ -56,14 +41,14 @@ protected:
 
 TEST_F(ProgrammerFilesTest, SaveWithoutFamilyWritesTheSharedImageAsItIs) {
     save(file("zero.svo"));
-    EXPECT_EQ(contents(file("zero.svo")), std::vector<std::uint8_t>(95, 0));
+    EXPECT_EQ(readBytes(file("zero.svo")), std::vector<std::uint8_t>(95, 0));
 }
 
 TEST_F(ProgrammerFilesTest, SaveMergesTheEditorForFamilyA) {
     withFamilyA();
     programmer.editorA().rztrAngle.setPosition(99);
     save(file("a.svo"));
-    const auto bytes = contents(file("a.svo"));
+    const auto bytes = readBytes(file("a.svo"));
     ASSERT_EQ(bytes.size(), 95u);
     EXPECT_EQ(bytes[4], 99);
     EXPECT_EQ(programmer.sharedImage().byte(4), 99) << "the merge happens in the shared image";
@@ -80,7 +65,7 @@ TEST_F(ProgrammerFilesTest, OpenShowsForFamilyAAndOnlyLoadsWithoutFamily) {
     EXPECT_EQ(programmer.editorA().rztrAngle.position(), 22);
     EXPECT_EQ(programmer.sharedImage().bytes()[94], 95);
     save(file("out.svo"));
-    EXPECT_EQ(contents(file("out.svo")), bytes) << "a Save without family writes the loaded bytes back";
+    EXPECT_EQ(readBytes(file("out.svo")), bytes) << "a Save without family writes the loaded bytes back";
 
     withFamilyA();
     open(file("in.svo"));
@@ -130,7 +115,7 @@ TEST_F(ProgrammerFilesTest, CancelledDialogsChangeNothing) {
     programmer.imgOpenClick();
     programmer.imgSaveClick();
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
-    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 namespace servoprog::testing_support {
 
 class TempDir : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::path(::testing::TempDir()) /
-               (std::string("svo-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(::getpid()));
+               (std::string("servoprog-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
