@@ -10,6 +10,13 @@
 namespace servoprog {
 namespace {
 
+ParameterImage randomImage(std::mt19937& random) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    ParameterImage image;
+    for (std::size_t at = 0; at < kParameterImageSize; ++at) image.setByte(at, byte(random));
+    return image;
+}
+
 ParameterImage imageWith(std::initializer_list<std::pair<std::size_t, int>> bytes) {
     ParameterImage image;
     for (const auto& [at, value] : bytes) image.setByte(at, value);
@@ -239,13 +246,8 @@ TEST(Store, FamilyAChangesNoByteOutsideItsFields) {
     const std::set<std::size_t> written = {0, 1, 2, 3, 4, 5, 6, 10, 11, 12, 15, 17, 18, 19, 37,
                                            39, 40, 41, 42, 43, 44, 53, 54, 55, 56, 57, 58};
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 200; ++round) {
-        ParameterImage shown, target;
-        for (std::size_t at = 0; at < kParameterImageSize; ++at) {
-            shown.setByte(at, byte(random));
-            target.setByte(at, byte(random));
-        }
+        const ParameterImage shown = randomImage(random), target = randomImage(random);
         FamilyAEditor e;
         ShowFamilyAParameters(e, shown);
         ParameterImage stored = target;
@@ -263,13 +265,8 @@ TEST(Store, FamilyAChangesNoByteOutsideItsFields) {
 
 TEST(Store, FamilyBChangesOnlyBytes18And54AndTheInversionPair) {
     std::mt19937 random(1213);
-    std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 200; ++round) {
-        ParameterImage shown, target;
-        for (std::size_t at = 0; at < kParameterImageSize; ++at) {
-            shown.setByte(at, byte(random));
-            target.setByte(at, byte(random));
-        }
+        const ParameterImage shown = randomImage(random), target = randomImage(random);
         FamilyBEditor e;
         ShowFamilyBParameters(e, shown);
         ParameterImage stored = target;
