@@ -20,13 +20,17 @@ bool usable(const aes_ctx& ctx, std::uint32_t direction) {
     return (ctx.blockLength & direction) != 0 && (ctx.rounds == 10 || ctx.rounds == 12 || ctx.rounds == 14);
 }
 
-aes_ctx freshContext() {
+}  // namespace
+
+aes_ctx core::scheduledContext(const std::uint8_t* key, int keyLen, bool encrypting) {
     aes_ctx ctx{};
     ctx.blockLength = kAesBlock;
+    if (encrypting)
+        TXAes::aes_enc_key(key, static_cast<unsigned>(keyLen), ctx);
+    else
+        TXAes::aes_dec_key(key, static_cast<unsigned>(keyLen), ctx);
     return ctx;
 }
-
-}  // namespace
 
 TXAes::TXAes() : notifier_(notifyOnStandardError) {}
 
@@ -75,22 +79,19 @@ int TXAes::aes_dec_blk(const std::uint8_t* in, std::uint8_t* out, const aes_ctx&
 }
 
 bool TXAes::AESEncBlk(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* key) const {
-    aes_ctx ctx = freshContext();
-    aes_enc_key(key, static_cast<unsigned>(keyLen_), ctx);
+    const aes_ctx ctx = core::scheduledContext(key, keyLen_, true);
     return aes_enc_blk(in, out, ctx) == 1;
 }
 
 bool TXAes::AESDecBlk(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* key) const {
-    aes_ctx ctx = freshContext();
-    aes_dec_key(key, static_cast<unsigned>(keyLen_), ctx);
+    const aes_ctx ctx = core::scheduledContext(key, keyLen_, false);
     return aes_dec_blk(in, out, ctx) == 1;
 }
 
 bool TXAes::AESEncBuf(const std::uint8_t* in, unsigned length, std::uint8_t* out, const std::uint8_t* key,
                       const std::uint8_t* iv) const {
     if (length == 0 || length % kAesBlock != 0) return false;
-    aes_ctx ctx = freshContext();
-    aes_enc_key(key, static_cast<unsigned>(keyLen_), ctx);
+    const aes_ctx ctx = core::scheduledContext(key, keyLen_, true);
     std::uint8_t chain[kAesBlock];
     std::copy(iv, iv + kAesBlock, chain);
     core::cbcEncrypt(ctx, in, out, length / kAesBlock, chain);
@@ -100,8 +101,7 @@ bool TXAes::AESEncBuf(const std::uint8_t* in, unsigned length, std::uint8_t* out
 bool TXAes::AESDecBuf(const std::uint8_t* in, unsigned length, std::uint8_t* out, const std::uint8_t* key,
                       const std::uint8_t* iv) const {
     if (length == 0 || length % kAesBlock != 0) return false;
-    aes_ctx ctx = freshContext();
-    aes_dec_key(key, static_cast<unsigned>(keyLen_), ctx);
+    const aes_ctx ctx = core::scheduledContext(key, keyLen_, false);
     std::uint8_t chain[kAesBlock];
     std::copy(iv, iv + kAesBlock, chain);
     core::cbcDecrypt(ctx, in, out, length / kAesBlock, chain);

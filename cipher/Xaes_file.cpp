@@ -1,6 +1,7 @@
 // The container operations of TXAes on files and in memory.
 #include "Xaes.h"
 
+#include "aes_core.h"
 #include "container.h"
 
 #include <sys/stat.h>
@@ -78,16 +79,6 @@ bool isDirectory(std::FILE* file) {
 // Closing flushes the last buffered bytes; a failure there is a failed write.
 bool closeWritten(std::FILE* file) { return std::fclose(file) == 0; }
 
-aes_ctx scheduleFor(const std::uint8_t* key, int keyLen, bool encrypting) {
-    aes_ctx ctx{};
-    ctx.blockLength = kAesBlock;
-    if (encrypting)
-        TXAes::aes_enc_key(key, static_cast<unsigned>(keyLen), ctx);
-    else
-        TXAes::aes_dec_key(key, static_cast<unsigned>(keyLen), ctx);
-    return ctx;
-}
-
 }  // namespace
 
 std::string_view DescribeDecryptResult(int result) {
@@ -127,7 +118,7 @@ bool TXAes::AESEncFile(const std::filesystem::path& source, const std::filesyste
         std::fclose(in);
         return false;
     }
-    const aes_ctx ctx = scheduleFor(key, keyLen_, true);
+    const aes_ctx ctx = core::scheduledContext(key, keyLen_, true);
     FileInput input(in);
     FileOutput output(out);
     bool ok = container::encrypt(ctx, input, length, output);
@@ -149,7 +140,7 @@ int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem
         std::fclose(in);
         return kCannotOpen;
     }
-    const aes_ctx ctx = scheduleFor(key, keyLen_, false);
+    const aes_ctx ctx = core::scheduledContext(key, keyLen_, false);
     FileInput input(in);
     FileOutput output(out);
     int result = container::decrypt(ctx, input, output);
@@ -161,7 +152,7 @@ int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem
 int TXAes::DecryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
                             std::vector<std::uint8_t>& plaintext) const {
     plaintext.clear();
-    const aes_ctx ctx = scheduleFor(key, keyLen_, false);
+    const aes_ctx ctx = core::scheduledContext(key, keyLen_, false);
     MemoryInput input(container);
     VectorOutput output(plaintext);
     return container::decrypt(ctx, input, output);

@@ -10,6 +10,10 @@
 
 namespace cipher::core {
 
+// A fresh record with its block length set and `key` (`keyLen` bytes)
+// scheduled for one direction, as each TXAes operation makes its own.
+aes_ctx scheduledContext(const std::uint8_t* key, int keyLen, bool encrypting);
+
 void expandEncryptKey(const std::uint8_t* key, unsigned keyLen, aes_ctx& ctx);
 void expandDecryptKey(const std::uint8_t* key, unsigned keyLen, aes_ctx& ctx);
 
