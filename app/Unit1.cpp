@@ -7,7 +7,7 @@
 #include "picture.h"
 #include "theme.h"
 
-#include "package_key.h"
+#include "cipher/package_key.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -10,7 +10,7 @@
 
 #include "settings.h"
 
-#include "Xaes.h"
+#include "cipher/Xaes.h"
 #include "firmware/bootloader_update.h"
 #include "link/programmer.h"
 

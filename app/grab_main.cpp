@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     }
 
     theme::installFontSubstitutes();
-    Devices devices(*options);
+    servoprog::Devices devices(deviceChoice(*options));
     TForm1 form(devices.controller(), devices.clock());
     form.show();
     int status = 1;

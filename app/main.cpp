@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     // shown in the error box, and the program still ends normally.
     try {
         theme::installFontSubstitutes();
-        Devices devices(*options);
+        servoprog::Devices devices(deviceChoice(*options));
         TForm1 form(devices.controller(), devices.clock());
         form.show();
         app.exec();

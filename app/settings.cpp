@@ -1,6 +1,6 @@
 #include "settings.h"
 
-#include "package_key.h"
+#include "cipher/package_key.h"
 
 #include <QByteArray>
 #include <QSettings>

@@ -1,7 +1,5 @@
 #include "startup.h"
 
-#include "link/hidraw_controller.h"
-
 std::optional<Options> parseOptions(const QStringList& arguments, QString& error) {
     Options options;
     for (const QString& arg : arguments) {
@@ -23,15 +21,6 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
     return options;
 }
 
-Devices::Devices(const Options& options) {
-    if (options.emulate) {
-        emulator_ = std::make_unique<servoprog::Emulator>(clock_, *options.emulate);
-    } else {
-        system_ = std::make_unique<servoprog::HidrawController>();
-    }
-}
-
-servoprog::HidController& Devices::controller() {
-    if (emulator_) return emulator_->controller();
-    return *system_;
+servoprog::DeviceChoice deviceChoice(const Options& options) {
+    return {options.emulate, {}, false};
 }

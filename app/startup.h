@@ -1,11 +1,7 @@
-// What one run of the window needs besides the window itself: its options,
-// the clock, and the HID controller (the virtual adapter with a family-A
-// servo under --emulate[=FILE], the machine's HID devices otherwise).
+// The window's own command-line options.
 #pragma once
 
-#include "emulator/emulator.h"
-#include "link/clock.h"
-#include "link/hid_controller.h"
+#include "devices/devices.h"
 
 #include <QStringList>
 
@@ -28,16 +24,6 @@ inline constexpr const char* kUsage =
     "  --emulate        use a virtual adapter with a virtual servo\n"
     "  --emulate=FILE   the same, keeping the virtual servo's state in FILE\n";
 
-class Devices {
-public:
-    // Throws StateFileError for an emulator state file that is not valid.
-    explicit Devices(const Options& options);
-
-    servoprog::Clock& clock() { return clock_; }
-    servoprog::HidController& controller();
-
-private:
-    servoprog::SystemClock clock_;
-    std::unique_ptr<servoprog::Emulator> emulator_;
-    std::unique_ptr<servoprog::HidController> system_;
-};
+// The devices the options choose: the virtual adapter with a family-A servo
+// under --emulate[=FILE], the machine's HID devices otherwise.
+servoprog::DeviceChoice deviceChoice(const Options& options);

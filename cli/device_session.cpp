@@ -1,7 +1,6 @@
 #include "device_session.h"
 
-#include "link/hidraw_controller.h"
-#include "link/tracing_device.h"
+#include "device/tracing_device.h"
 
 #include <filesystem>
 #include <iostream>
@@ -21,28 +20,22 @@ void TerminalView::logDeleteLast() {
 }
 
 DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : view_(log), log_(log) {
-    if (global.emulate) {
-        clock_ = std::make_unique<ManualClock>();
-        try {
-            emulator_ = std::make_unique<Emulator>(*clock_, *global.emulate);
-        } catch (const StateFileError& e) {
-            throw CommandFailure(kExitBadInput, e.what());
-        }
-        controller_ = &emulator_->controller();
-    } else {
-        clock_ = std::make_unique<SystemClock>();
-        if (!global.device.empty()) {
-            std::error_code error;
-            auto canonical = std::filesystem::weakly_canonical(global.device, error);
-            devicePath_ = error ? global.device : canonical.string();
-        }
-        try {
-            real_ = std::make_unique<HidrawController>(devicePath_);
-        } catch (const std::runtime_error& e) {
-            throw CommandFailure(kExitDeviceFailure, e.what());
-        }
-        controller_ = real_.get();
+    DeviceChoice choice{global.emulate, {}, true};
+    if (!global.emulate && !global.device.empty()) {
+        std::error_code error;
+        auto canonical = std::filesystem::weakly_canonical(global.device, error);
+        devicePath_ = error ? global.device : canonical.string();
+        choice.devicePath = devicePath_;
     }
+    try {
+        devices_ = std::make_unique<Devices>(choice);
+    } catch (const StateFileError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    } catch (const std::runtime_error& e) {
+        throw CommandFailure(kExitDeviceFailure, e.what());
+    }
+    controller_ = &devices_->controller();
+    clock_ = &devices_->clock();
     if (global.trace) {
         const auto start = clock_->now();
         controller_->setDecorator([this, start](std::shared_ptr<HidDevice> device) -> std::shared_ptr<HidDevice> {
@@ -88,6 +81,7 @@ std::string DeviceSession::deviceHint() const {
     case DeviceError::OpenFailed: return "cannot open " + device->path();
     case DeviceError::Io: return "the adapter stopped answering (" + device->path() + ")";
     case DeviceError::Timeout: return "no reply from the adapter in time; is the servo plugged in?";
+    case DeviceError::ShortReport: return "the adapter sent a cut reply (" + device->path() + ")";
     }
     return "";
 }

@@ -9,9 +9,7 @@
 
 #include "command.h"
 
-#include "emulator/emulator.h"
-#include "link/clock.h"
-#include "link/hid_controller.h"
+#include "devices/devices.h"
 #include "link/programmer.h"
 
 #include <functional>
@@ -82,19 +80,18 @@ public:
     // stamps count the pauses the protocol asked for.
     servoprog::Clock& clock() { return *clock_; }
     // The virtual servo, when --emulate chose it.
-    servoprog::Emulator* emulator() { return emulator_.get(); }
-    bool emulated() const { return emulator_ != nullptr; }
+    servoprog::Emulator* emulator() { return devices_->emulator(); }
+    bool emulated() { return devices_->emulator() != nullptr; }
 
     // What to tell the user about a device that failed at the device level;
     // empty when there is nothing beyond the log line.
     std::string deviceHint() const;
 
 private:
-    std::unique_ptr<servoprog::Clock> clock_;
     TerminalView view_;
     std::ostream& log_;
-    std::unique_ptr<servoprog::Emulator> emulator_;
-    std::unique_ptr<servoprog::HidController> real_;
+    std::unique_ptr<servoprog::Devices> devices_;
+    servoprog::Clock* clock_ = nullptr;
     servoprog::HidController* controller_ = nullptr;
     std::unique_ptr<servoprog::Programmer> programmer_;
     std::string devicePath_;

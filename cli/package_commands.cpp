@@ -3,8 +3,8 @@
 #include "command.h"
 #include "package_options.h"
 
-#include "Xaes.h"
-#include "package_key.h"
+#include "cipher/Xaes.h"
+#include "cipher/package_key.h"
 
 #include <filesystem>
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "package_options.h"
 
-#include "package_key.h"
+#include "cipher/package_key.h"
 
 namespace servoctl {
 

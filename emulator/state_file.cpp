@@ -1,6 +1,6 @@
 #include "state_file.h"
 
-#include "hex_text.h"
+#include "base/hex_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,7 @@ namespace {
 
 template <std::size_t N>
 std::array<std::uint8_t, N> fromHex(const nlohmann::json& value, const std::string& key, const std::string& fileName) {
-    const auto bytes = value.is_string() ? cipher::HexToBytes(value.get<std::string>()) : std::nullopt;
+    const auto bytes = value.is_string() ? hexToBytes(value.get<std::string>()) : std::nullopt;
     if (!bytes || bytes->size() != N)
         throw StateFileError(fileName + ": \"" + key + "\" must be a string of " + std::to_string(2 * N) +
                              " hexadecimal digits");
@@ -60,8 +60,8 @@ void stateToJson(const VirtualServoState& state, nlohmann::json& document) {
     if (!document.is_object()) document = nlohmann::json::object();
     document["adapter"]["product"] = state.productName;
     document["servo"]["present"] = state.servoPresent;
-    document["servo"]["identity"] = cipher::BytesToHex(state.identity);
-    document["servo"]["memory"] = cipher::BytesToHex(state.memory);
+    document["servo"]["identity"] = bytesToHex(state.identity);
+    document["servo"]["memory"] = bytesToHex(state.memory);
 }
 
 nlohmann::json readStateFile(const std::string& fileName) {

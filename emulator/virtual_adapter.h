@@ -8,8 +8,8 @@
 
 #include "virtual_servo.h"
 
-#include "link/clock.h"
-#include "link/hid_device.h"
+#include "device/clock.h"
+#include "device/hid_device.h"
 
 #include <cstddef>
 #include <functional>

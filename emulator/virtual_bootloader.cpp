@@ -2,7 +2,7 @@
 
 #include "emulator.h"
 
-#include "hex_text.h"
+#include "base/hex_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -132,7 +132,7 @@ std::string ExportIntelHex(const std::map<std::uint16_t, std::uint8_t>& flash) {
             ++it;
         }
         record.push_back(Checksum(record));
-        text += ":" + cipher::BytesToHex(record) + "\r\n";
+        text += ":" + bytesToHex(record) + "\r\n";
     }
     return text + ":00000001FF\r\n";
 }
@@ -156,7 +156,7 @@ VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const 
         state.version = version.get<std::string>();
     }
     if (section.contains("id")) {
-        const auto id = section["id"].is_string() ? cipher::HexToBytes(section["id"].get<std::string>()) : std::nullopt;
+        const auto id = section["id"].is_string() ? hexToBytes(section["id"].get<std::string>()) : std::nullopt;
         if (!id || id->size() != 2) throw fail(".id\" must be a string of 4 hexadecimal digits");
         state.bootId = {(*id)[0], (*id)[1]};
     }
@@ -166,7 +166,7 @@ VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const 
         for (const nlohmann::json& run : flash) {
             const bool shaped = run.is_object() && run.contains("address") && run["address"].is_number_unsigned() &&
                                 run.contains("data") && run["data"].is_string();
-            const auto bytes = shaped ? cipher::HexToBytes(run["data"].get<std::string>()) : std::nullopt;
+            const auto bytes = shaped ? hexToBytes(run["data"].get<std::string>()) : std::nullopt;
             const std::uint64_t address = shaped ? run["address"].get<std::uint64_t>() : 0;
             if (!bytes || address + bytes->size() > 0x10000)
                 throw fail(".flash\" entries must be {\"address\": 0-65535, \"data\": hexadecimal digits} inside 64 KiB");
@@ -190,11 +190,11 @@ void bootloaderToJson(const VirtualBootloaderState& state, nlohmann::json& docum
             ++next;
             ++it;
         }
-        runs.push_back({{"address", address}, {"data", cipher::BytesToHex(bytes)}});
+        runs.push_back({{"address", address}, {"data", bytesToHex(bytes)}});
     }
     document["bootloader"] = {{"marker", std::string(1, state.marker)},
                               {"version", state.version},
-                              {"id", cipher::BytesToHex(state.bootId)},
+                              {"id", bytesToHex(state.bootId)},
                               {"flash", runs}};
 }
 

@@ -23,7 +23,7 @@
 // "flash" lists the programmed bytes as runs of consecutive addresses.
 #pragma once
 
-#include "link/reports.h"
+#include "device/reports.h"
 
 #include <nlohmann/json.hpp>
 

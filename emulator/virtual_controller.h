@@ -5,7 +5,7 @@
 // the real backend's monitor.
 #pragma once
 
-#include "link/hid_controller.h"
+#include "device/hid_controller.h"
 
 #include <deque>
 #include <memory>

@@ -9,7 +9,7 @@
 // handler when one is set, and are refused otherwise.
 #pragma once
 
-#include "link/reports.h"
+#include "device/reports.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "boot_packets.h"
 
-#include "link/timeouts.h"
+#include "device/timeouts.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "hex_pair.h"
 
-#include "hex_text.h"
+#include "base/hex_text.h"
 
 namespace servoprog {
 
@@ -12,7 +12,7 @@ std::uint8_t HexPair(std::string_view line, std::size_t position) {
     const std::string_view pair = start < line.size() ? line.substr(start, 2) : std::string_view{};
     int value = 0;
     for (char c : pair) {
-        const int digit = cipher::HexDigitValue(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0) throw ConversionError("$" + std::string(pair));
         value = value * 16 + digit;
     }

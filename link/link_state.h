@@ -2,8 +2,8 @@
 // by the Programmer, zero at start.
 #pragma once
 
-#include "hid_device.h"
-#include "reports.h"
+#include "device/hid_device.h"
+#include "device/reports.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,8 @@
 #include "programmer.h"
 
-#include "timeouts.h"
+#include "device/timeouts.h"
 
+#include "base/utf8.h"
 #include "files/svo_file.h"
 
 #include <array>
@@ -25,12 +26,7 @@ std::string servoNameLine(const ParameterImage& image) {
     for (std::size_t i = 0; i < offset::kServoNameLength; ++i) {
         const std::uint8_t c = image.byte(offset::kServoName + i);
         if (c == 0) break;
-        if (c < 0x80) {
-            line += static_cast<char>(c);
-        } else {
-            line += static_cast<char>(0xC0 | c >> 6);
-            line += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(line, c);
     }
     return line;
 }

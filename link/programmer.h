@@ -9,8 +9,8 @@
 // clock, which must outlive it. Everything runs on one thread.
 #pragma once
 
-#include "clock.h"
-#include "hid_controller.h"
+#include "device/clock.h"
+#include "device/hid_controller.h"
 #include "link_state.h"
 #include "programmer_view.h"
 #include "transport.h"

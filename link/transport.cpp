@@ -1,6 +1,6 @@
 #include "transport.h"
 
-#include "timeouts.h"
+#include "device/timeouts.h"
 
 #include <algorithm>
 #include <cstring>

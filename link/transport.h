@@ -14,9 +14,9 @@
 // pause through the Clock.
 #pragma once
 
-#include "clock.h"
+#include "device/clock.h"
 #include "link_state.h"
-#include "reports.h"
+#include "device/reports.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Throughput of TXAes and of OpenSSL's EVP on identical inputs. Each pair is
 // named <Operation>_Ours / <Operation>_OpenSSL so ratios.sh can divide them.
-#include "Xaes.h"
+#include "cipher/Xaes.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

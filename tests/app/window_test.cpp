@@ -5,10 +5,10 @@
 #include "application.h"
 #include "startup.h"
 
-#include "Xaes.h"
-#include "package_key.h"
+#include "cipher/Xaes.h"
+#include "cipher/package_key.h"
 #include "emulator/emulator.h"
-#include "link/clock.h"
+#include "device/clock.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

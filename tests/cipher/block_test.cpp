@@ -1,5 +1,5 @@
 // Key setup, single blocks and CBC buffers of TXAes.
-#include "Xaes.h"
+#include "cipher/Xaes.h"
 #include "reference.h"
 
 #include <gtest/gtest.h>

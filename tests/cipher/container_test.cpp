@@ -1,5 +1,5 @@
 // The encrypted file container: AESEncFile, AESDecFile and DecryptContainer.
-#include "Xaes.h"
+#include "cipher/Xaes.h"
 #include "reference.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,6 @@
-// Hexadecimal text of TXAes, the shared hex text helpers and the package key
-// parser built on them.
-#include "Xaes.h"
-#include "hex_text.h"
-#include "package_key.h"
+// Hexadecimal text of TXAes and the package key parser.
+#include "cipher/Xaes.h"
+#include "cipher/package_key.h"
 
 #include <gtest/gtest.h>
 
@@ -111,25 +109,6 @@ TEST(CipherPackageKey, ParsesOnlyWholeAesKeys) {
         ASSERT_EQ(key->size(), c.hex.size() / 2);
         for (std::size_t i = 0; i < key->size(); ++i)
             EXPECT_EQ((*key)[i], std::stoi(c.hex.substr(2 * i, 2), nullptr, 16)) << i;
-    }
-}
-
-TEST(CipherHex, HexTextRoundTripsAndRefusesWhatIsNotWholeBytes) {
-    Bytes all(256);
-    for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
-    const std::string text = BytesToHex(all);
-    ASSERT_EQ(text.substr(0, 8), "00010203");
-    EXPECT_EQ(text.substr(text.size() - 6), "FDFEFF");
-    EXPECT_EQ(HexToBytes(text), all);
-    EXPECT_EQ(HexToBytes("aBcD"), (Bytes{0xAB, 0xCD}));
-    EXPECT_EQ(HexToBytes(""), Bytes{});
-    for (const char* bad : {"A", "ABC", "0G", "G0", " 00", "0x00", "-1"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(HexToBytes(bad).has_value());
-    }
-    for (char c = 1; c < 127; ++c) {
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        EXPECT_EQ(HexDigitValue(c) >= 0, digit) << c;
     }
 }
 

@@ -7,7 +7,7 @@
 #include "cipher/Xaes.h"
 #include "cipher/package_key.h"
 #include "emulator/emulator.h"
-#include "link/clock.h"
+#include "device/clock.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

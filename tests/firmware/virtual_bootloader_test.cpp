@@ -1,7 +1,7 @@
 #include "emulator/emulator.h"
 #include "emulator/virtual_bootloader.h"
 
-#include "link/clock.h"
+#include "device/clock.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

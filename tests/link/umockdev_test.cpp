@@ -5,7 +5,7 @@
 #include "fake_view.h"
 
 #include "emulator/virtual_adapter.h"
-#include "link/hidraw_controller.h"
+#include "hidraw/hidraw_controller.h"
 #include "link/programmer.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -132,8 +133,10 @@ protected:
             have = 0;
             std::lock_guard lock(servoMutex);
             Report reply;
-            if (adapter.writeReport(command) && adapter.readReport(reply, std::chrono::milliseconds(0)))
-                [[maybe_unused]] auto written = ::write(deviceEnd, reply.data(), reply.size());
+            if (adapter.writeReport(command) && adapter.readReport(reply, std::chrono::milliseconds(0))) {
+                const bool cut = adapter.exchanges() - 1 == cutExchange;
+                [[maybe_unused]] auto written = ::write(deviceEnd, reply.data(), cut ? cutLength : reply.size());
+            }
         }
     }
 
@@ -164,6 +167,10 @@ protected:
 
     ManualClock serverClock;
     std::mutex servoMutex;
+    // The reply to this exchange (numbered by the virtual adapter) goes out
+    // with its first cutLength bytes only.
+    std::size_t cutExchange = SIZE_MAX;
+    std::size_t cutLength = 0;
     VirtualServo servo;
     VirtualAdapter adapter{servo, serverClock};
 
@@ -240,6 +247,50 @@ TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
     programmer->imgReadClick();
     EXPECT_EQ(view.last(), "Success read parameter!");
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
+}
+
+// A reply cut short is no reply: its missing bytes must never reach the
+// servo's memory or the editor as zeros.
+TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
+    makeProgrammer();
+    controller->start();
+    programmer->tmr1Timer();
+    ASSERT_EQ(view.last(), "Servo plug-in!");
+    const auto memoryBefore = servoState().memory;
+
+    struct Case {
+        const char* command;
+        std::size_t exchange;  // counted from the command's first report
+        std::size_t length;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Write, first read-back chunk", 0, 10, "Error 04:Can't read parameter!"},
+        {"Write, second read-back chunk", 1, 63, "Error 04:Can't read parameter!"},
+        {"Read, identity", 0, 1, "Error 02:Please check connect of module!"},
+        {"Read, second chunk", 2, 40, "Error 03:Can't read parameter!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        programmer->editorA().rztrAngle.setPosition(3);
+        {
+            std::lock_guard lock(servoMutex);
+            cutExchange = adapter.exchanges() + c.exchange;
+            cutLength = c.length;
+        }
+        if (c.command[0] == 'W') {
+            programmer->img5Click();
+        } else {
+            programmer->imgReadClick();
+        }
+        EXPECT_EQ(view.last(), c.line);
+        EXPECT_EQ(servoState().memory, memoryBefore);
+        EXPECT_EQ(programmer->state().ClaimedDevice->lastError(), DeviceError::ShortReport);
+
+        programmer->imgReadClick();
+        EXPECT_EQ(view.last(), "Success read parameter!") << "the link works again after the cut reply";
+        EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
+    }
 }
 
 // Adapters whose descriptions differ only where the product name comes from.

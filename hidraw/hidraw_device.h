@@ -6,7 +6,7 @@
 // missing), kept apart from other open failures.
 #pragma once
 
-#include "hid_device.h"
+#include "device/hid_device.h"
 
 #include <string>
 

@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
-namespace cipher {
+namespace servoprog {
 
 // 0 to 15 for a hexadecimal digit of either case; -1 for any other character.
-int HexDigitValue(char c);
+int hexDigitValue(char c);
 
 // Upper-case digits.
-std::string BytesToHex(std::span<const std::uint8_t> bytes);
+std::string bytesToHex(std::span<const std::uint8_t> bytes);
 
 // Digits of either case; nothing unless every character is a digit and
 // there is an even number of them.
-std::optional<std::vector<std::uint8_t>> HexToBytes(std::string_view text);
+std::optional<std::vector<std::uint8_t>> hexToBytes(std::string_view text);
 
-}  // namespace cipher
+}  // namespace servoprog

@@ -19,6 +19,7 @@ enum class DeviceError {
     OpenFailed,        // the device node could not be opened for another reason
     Io,                // a write or read failed on an open device
     Timeout,           // no reply report within the time limit
+    ShortReport,       // a reply of fewer than 64 bytes: taken for no reply
 };
 
 const char* describe(DeviceError error);
@@ -44,8 +45,9 @@ public:
     // so the next read returns this command's answer. True when the whole
     // report went out.
     virtual bool writeReport(const Report& report) = 0;
-    // Reads one 64-byte input report, waiting at most `timeout`. On false the
-    // buffer's content is unspecified.
+    // Reads one 64-byte input report, waiting at most `timeout`. A shorter
+    // report fails the read: padding it would pass invented zeros on as
+    // servo bytes. On false the buffer's content is unspecified.
     virtual bool readReport(Report& report, std::chrono::milliseconds timeout) = 0;
 
     // The reason for the last failed write or read; None after a success.

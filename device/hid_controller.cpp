@@ -11,15 +11,16 @@ const char* describe(DeviceError error) {
     case DeviceError::OpenFailed: return "the device could not be opened";
     case DeviceError::Io: return "input/output error";
     case DeviceError::Timeout: return "no reply in time";
+    case DeviceError::ShortReport: return "a reply shorter than 64 bytes";
     }
     return "unknown error";
 }
 
 std::string permissionHint(const std::string& node) {
     return "No permission to open " + node +
-           ". Install the udev rule so the adapter can be used without root: "
-           "sudo cp packaging/70-servoprog.rules /usr/lib/udev/rules.d/ && sudo udevadm control --reload && "
-           "sudo udevadm trigger, then plug the adapter in again";
+           ". Install the udev rule so the adapter can be used without root: install the servoprog "
+           "package (it brings 70-servoprog.rules to /usr/lib/udev/rules.d/), run "
+           "sudo udevadm control --reload && sudo udevadm trigger, then plug the adapter in again";
 }
 
 std::shared_ptr<HidDevice> HidController::CheckOutByID(std::uint16_t vendorId, std::uint16_t productId) {

@@ -8,7 +8,7 @@
 // the USB device's "product" attribute (HID_NAME when there is no USB parent).
 #pragma once
 
-#include "hid_controller.h"
+#include "device/hid_controller.h"
 
 #include <map>
 #include <string>

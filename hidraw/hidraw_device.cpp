@@ -1,5 +1,7 @@
 #include "hidraw_device.h"
 
+#include "base/utf8.h"
+
 #include <hidapi/hidapi.h>
 
 #include <cerrno>
@@ -11,25 +13,7 @@ namespace servoprog {
 std::string wideToUtf8(const wchar_t* text) {
     std::string out;
     if (!text) return out;
-    for (; *text; ++text) {
-        auto c = static_cast<std::uint32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (; *text; ++text) appendUtf8(out, static_cast<char32_t>(*text));
     return out;
 }
 
@@ -78,6 +62,10 @@ bool HidrawDevice::readReport(Report& report, std::chrono::milliseconds timeout)
     const int n = hid_read_timeout(handle_, in.data(), in.size(), static_cast<int>(timeout.count()));
     if (n <= 0) {
         lastError_ = n == 0 ? DeviceError::Timeout : DeviceError::Io;
+        return false;
+    }
+    if (n < static_cast<int>(in.size())) {
+        lastError_ = DeviceError::ShortReport;
         return false;
     }
     report = in;

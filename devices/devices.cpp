@@ -1,0 +1,25 @@
+#include "devices.h"
+
+#include "hidraw/hidraw_controller.h"
+
+namespace servoprog {
+
+Devices::Devices(const DeviceChoice& choice) {
+    if (choice.emulate) {
+        if (choice.virtualTimeWhenEmulated) {
+            clock_ = std::make_unique<ManualClock>();
+        } else {
+            clock_ = std::make_unique<SystemClock>();
+        }
+        emulator_ = std::make_unique<Emulator>(*clock_, *choice.emulate);
+        controller_ = &emulator_->controller();
+    } else {
+        clock_ = std::make_unique<SystemClock>();
+        hidraw_ = std::make_unique<HidrawController>(choice.devicePath);
+        controller_ = hidraw_.get();
+    }
+}
+
+Devices::~Devices() = default;
+
+}  // namespace servoprog
