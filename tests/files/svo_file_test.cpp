@@ -2,6 +2,7 @@
 
 #include "temp_dir.h"
 
+#include <cerrno>
 #include <csignal>
 #include <numeric>
 
@@ -96,6 +97,21 @@ TEST_F(Svo, AFailedWriteIsReportedAndLeavesTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_EQ(message.rfind("Cannot write file " + path("a.svo").string() + ": ", 0), 0u) << message;
+    EXPECT_EQ(readBytes(path("a.svo")), counting(95));
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
+}
+
+// The flush to disk is part of the save: a servo setup that only reached the
+// page cache is not saved.
+TEST_F(Svo, AFailedFlushToDiskIsReportedAndLeavesTheOldFile) {
+    writeBytes(path("a.svo"), counting(95));
+    setFileSyncForTesting([](int) {
+        errno = EIO;
+        return -1;
+    });
+    const std::string message = messageOf([&] { saveSvo(path("a.svo"), ParameterImage{}); });
+    setFileSyncForTesting(nullptr);
+    EXPECT_EQ(message, "Cannot write file " + path("a.svo").string() + ": Input/output error");
     EXPECT_EQ(readBytes(path("a.svo")), counting(95));
     EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
 }
