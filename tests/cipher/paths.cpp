@@ -16,3 +16,5 @@ void OnPathWithKeySize::SetUp() {
 void OnPathWithKeySize::TearDown() { core::selectPath(previous_); }
 
 }  // namespace cipher::testing
+
+void cipher::core::PrintTo(Path path, std::ostream* os) { *os << testing::pathName(path); }

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
+
+namespace cipher::core {
+// Names the path in test parameters instead of printing its bytes.
+void PrintTo(Path path, std::ostream* os);
+}  // namespace cipher::core
 
 namespace cipher::testing {
 
