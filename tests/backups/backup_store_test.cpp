@@ -4,16 +4,15 @@
 
 #include "files/svo_file.h"
 
+#include "file_size_limit.h"
 #include "random_image.h"
 #include "temp_dir.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace servoprog {
@@ -182,14 +181,11 @@ TEST_F(BackupStoreTest, AFailedSaveSaysWhyAndLeavesTheFolderAsItWas) {
     store.save(image(1), "S", "A", "V1", kTime);
     const auto before = names(store.list());
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 10;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string message = failureOf(store);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::string message;
+    {
+        testing_support::FileSizeLimit limit(10);
+        message = failureOf(store);
+    }
 
     EXPECT_EQ(message, "Backup failed: Cannot write file " +
                            (path("backups") / "20250114T153012Z-2_A_V010A03_S.svo").string() + ": File too large");

@@ -2,12 +2,12 @@
 // temporary file left behind by a failure or a signal.
 #include "base/safe_file.h"
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 #include <cerrno>
 #include <csignal>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,16 +127,7 @@ TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
          ": Input/output error"},
         {"the disk fills up",
          [](const auto& target) {
-             std::signal(SIGXFSZ, SIG_IGN);
-             rlimit saved{};
-             ::getrlimit(RLIMIT_FSIZE, &saved);
-             rlimit small = saved;
-             small.rlim_cur = 4;
-             ::setrlimit(RLIMIT_FSIZE, &small);
-             struct Restore {
-                 rlimit limit;
-                 ~Restore() { ::setrlimit(RLIMIT_FSIZE, &limit); }
-             } restore{saved};
+             testing_support::FileSizeLimit limit(4);
              SafeFile file(target);
              file.write("more than four bytes");
          },
