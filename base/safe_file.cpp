@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -130,24 +131,55 @@ void SafeFile::write(std::string_view text) {
     write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void SafeFile::commit() {
+void SafeFile::seal() {
     if (temporary_.empty()) throw SafeFileError("Cannot write file " + target_.string() + ": already written");
     struct stat existing {};
     const mode_t mode = ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
     if (::fchmod(fd_, mode) != 0) fail(errno);
     int (*sync)(int) = syncFile.load();
     if ((sync ? sync(fd_) : ::fsync(fd_)) != 0) fail(errno);
-    const int closed = ::close(std::exchange(fd_, -1));
-    if (closed != 0 || ::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(errno);
-    forget();
-    // The rename lives in the folder: flush it too, or a power cut may bring
-    // the old file back. The new file is in place either way.
+    if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
+}
+
+void SafeFile::syncFolder() const {
+    // The new file is in place either way; this only makes the rename last.
     const auto folder = destination_.parent_path();
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+void SafeFile::commit() {
+    seal();
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(errno);
+    forget();
+    syncFolder();
+}
+
+bool SafeFile::commitNew() {
+    seal();
+    // A link under the target's name already takes it.
+    if (destination_ != target_) {
+        discard();
+        return false;
+    }
+    int result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        // A file system without the no-replace rename: a hard link refuses
+        // an existing name just as well.
+        result = ::link(temporary_.c_str(), destination_.c_str());
+        if (result == 0) ::unlink(temporary_.c_str());
+    }
+    if (result != 0) {
+        if (errno != EEXIST) fail(errno);
+        discard();
+        return false;
+    }
+    forget();
+    syncFolder();
+    return true;
 }
 
 void writeFileSafely(const std::filesystem::path& target, std::string_view bytes) {

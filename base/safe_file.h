@@ -47,12 +47,21 @@ public:
     // Flushes, renames over the target; throws SafeFileError. After a throw
     // the temporary file is gone and the target as it was.
     void commit();
+    // As commit(), but never replaces anything: when something stands under
+    // the target's name by then (a file, a folder, a link), the temporary
+    // file is removed, nothing else changes, and it returns false. The check
+    // and the rename are one step, so two writers cannot both win a name.
+    bool commitNew();
 
     // The file that is replaced: the target, or what its link names.
     const std::filesystem::path& destination() const { return destination_; }
 
 private:
     [[noreturn]] void fail(int error);
+    // Gives the temporary file its rights, flushes and closes it.
+    void seal();
+    // Flushes the folder, so a rename into it survives a power cut.
+    void syncFolder() const;
     // Closes and removes the temporary file, if there still is one.
     void discard();
     // The temporary file is no longer ours to remove (renamed or gone).

@@ -32,23 +32,37 @@ ParameterImage loadSvo(const std::filesystem::path& file) {
     return ParameterImage(bytes);
 }
 
-SvoWriter::SvoWriter(std::filesystem::path target) {
+namespace {
+
+// The safe writer's errors already read as the user should see them.
+template <class Action>
+auto withFileErrors(Action action) {
     try {
-        file_ = std::make_unique<SafeFile>(std::move(target));
+        return action();
     } catch (const SafeFileError& e) {
         throw FileError(e.what());
     }
 }
 
+}  // namespace
+
+SvoWriter::SvoWriter(std::filesystem::path target)
+    : file_(withFileErrors([&] { return std::make_unique<SafeFile>(std::move(target)); })) {}
+
 SvoWriter::~SvoWriter() = default;
 
 void SvoWriter::commit(const ParameterImage& image) {
-    try {
+    withFileErrors([&] {
         file_->write(image.bytes());
         file_->commit();
-    } catch (const SafeFileError& e) {
-        throw FileError(e.what());
-    }
+    });
+}
+
+bool SvoWriter::commitNew(const ParameterImage& image) {
+    return withFileErrors([&] {
+        file_->write(image.bytes());
+        return file_->commitNew();
+    });
 }
 
 void saveSvo(const std::filesystem::path& file, const ParameterImage& image) {

@@ -43,6 +43,9 @@ public:
 
     // Throws FileError "Cannot write file <target>: <reason>" on failure.
     void commit(const ParameterImage& image);
+    // As commit(), but when something already stands under the target's
+    // name it is left alone, the temporary file removed, and false returned.
+    bool commitNew(const ParameterImage& image);
 
 private:
     std::unique_ptr<SafeFile> file_;

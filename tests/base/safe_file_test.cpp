@@ -2,12 +2,12 @@
 // temporary file left behind by a failure or a signal.
 #include "base/safe_file.h"
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 #include <cerrno>
 #include <csignal>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +66,40 @@ TEST_F(SafeFileTest, WhatCannotBeCreatedIsNamed) {
     }
 }
 
+// A name that is taken stays as it was, whatever stands under it; a free
+// one gets the whole file.
+TEST_F(SafeFileTest, CommitNewNeverReplaces) {
+    writeBytes(path("file"), {1, 2});
+    std::filesystem::create_symlink("missing", path("dangling"));
+    std::filesystem::create_symlink("file", path("link"));
+    for (const char* taken : {"file", "dangling", "link"}) {
+        SCOPED_TRACE(taken);
+        SafeFile file(path(taken));
+        file.write("new");
+        EXPECT_FALSE(file.commitNew());
+    }
+    EXPECT_EQ(readBytes(path("file")), (std::vector<unsigned char>{1, 2}));
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+
+    SafeFile fresh(path("fresh"));
+    fresh.write("new");
+    EXPECT_TRUE(fresh.commitNew());
+    EXPECT_EQ(readText(path("fresh")), "new");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dangling", "file", "fresh", "link"}));
+}
+
+// Two writers racing for one name: the second finds it taken at commit time,
+// though it was free when both began.
+TEST_F(SafeFileTest, CommitNewLosesARaceWithoutHarm) {
+    SafeFile first(path("out")), second(path("out"));
+    first.write("first");
+    second.write("second");
+    EXPECT_TRUE(first.commitNew());
+    EXPECT_FALSE(second.commitNew());
+    EXPECT_EQ(readText(path("out")), "first");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+}
+
 // Every way a replacement can fail before its rename leaves the old file
 // whole and no temporary file beside it.
 TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
@@ -93,16 +127,7 @@ TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
          ": Input/output error"},
         {"the disk fills up",
          [](const auto& target) {
-             std::signal(SIGXFSZ, SIG_IGN);
-             rlimit saved{};
-             ::getrlimit(RLIMIT_FSIZE, &saved);
-             rlimit small = saved;
-             small.rlim_cur = 4;
-             ::setrlimit(RLIMIT_FSIZE, &small);
-             struct Restore {
-                 rlimit limit;
-                 ~Restore() { ::setrlimit(RLIMIT_FSIZE, &limit); }
-             } restore{saved};
+             testing_support::FileSizeLimit limit(4);
              SafeFile file(target);
              file.write("more than four bytes");
          },
