@@ -45,11 +45,13 @@ std::vector<std::string> lines(const std::string& text) {
 
 // What the program wrote, in order, from umockdev's script lines
 // ("w <ms> <data>"; '^' and the byte plus 64 for a byte below 32, "^`" for
-// '^'). umockdev-record joins writes that follow each other closely, so only
-// the whole stream is comparable.
+// '^'), up to a "Q" line, where umockdev stops playing. umockdev-record joins
+// writes that follow each other closely, so only the whole stream is
+// comparable.
 Bytes writtenInScript(const std::string& script) {
     Bytes bytes;
     for (const std::string& line : lines(script)) {
+        if (line.rfind("Q", 0) == 0) break;
         if (line.rfind("w ", 0) != 0) continue;
         const std::size_t data = line.find(' ', 2);
         for (std::size_t i = data + 1; data != std::string::npos && i < line.size(); ++i) {
@@ -105,7 +107,7 @@ Expected parseExpected(const std::string& text) {
     return expected;
 }
 
-// The one hidraw node in the device description ("N: hidraw3").
+// The hidraw nodes in the device description ("N: hidraw3").
 std::vector<std::string> hidrawNodes(const std::string& description) {
     std::vector<std::string> nodes;
     for (const std::string& line : lines(description))
