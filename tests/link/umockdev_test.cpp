@@ -2,7 +2,9 @@
 // faked hidraw node whose device end is served by the virtual servo. Runs
 // under the umockdev preload library, which redirects /sys, /dev and udev to
 // a test bed built here.
+#include "adapter_bed.h"
 #include "fake_view.h"
+#include "umockdev_preload.h"
 
 #include "emulator/virtual_adapter.h"
 #include "hidraw/hidraw_controller.h"
@@ -11,20 +13,15 @@
 #include <gtest/gtest.h>
 #include <umockdev.h>
 
-#include <linux/hidraw.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace servoprog {
@@ -37,10 +34,7 @@ namespace {
 [[maybe_unused]] const bool kRestarted = [] {
     const char* preload = std::getenv("LD_PRELOAD");
     if (preload && std::strstr(preload, "libumockdev-preload")) return false;
-    ::setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string options = std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
-    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    testing_support::addUmockdevPreload();
     ::setenv("LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0", 0);
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     std::string line{std::istreambuf_iterator<char>(in), {}};
@@ -51,99 +45,23 @@ namespace {
     return false;  // exec failed: SetUp reports the missing preload
 }();
 
-constexpr const char* kHidraw = "/sys/devices/usb1/1-1/1-1:1.0/0003:0471:13AA.0001/hidraw/hidraw0";
-
-// The adapter as udev would describe it, children first.
-constexpr const char* kTree =
-    "P: /devices/usb1/1-1/1-1:1.0/0003:0471:13AA.0001/hidraw/hidraw0\n"
-    "N: hidraw0\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw0\nA: dev=241:0\n\n"
-    "P: /devices/usb1/1-1/1-1:1.0/0003:0471:13AA.0001\n"
-    "E: SUBSYSTEM=hid\nE: HID_ID=0003:00000471:000013AA\nE: HID_NAME=Maker Servo Adapter\n\n"
-    "P: /devices/usb1/1-1/1-1:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=00\n\n"
-    "P: /devices/usb1/1-1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=0471\nA: idProduct=13aa\n"
-    "A: product=Servo Adapter \xC3\xA9\nA: manufacturer=Maker\n";
-
-// hidapi asks the node for its report descriptor size when it opens it;
-// the fake node answers that ioctl here (its data path is the PTY).
-gboolean answerIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer opens) {
-    if (umockdev_ioctl_client_get_request(client) == HIDIOCGRDESCSIZE) {
-        int size = 34;
-        umockdev_ioctl_data_update(umockdev_ioctl_client_get_arg(client), 0, reinterpret_cast<guint8*>(&size),
-                                   sizeof size);
-        static_cast<std::atomic<int>*>(opens)->fetch_add(1);
-        umockdev_ioctl_client_complete(client, 0, 0);
-    } else {
-        umockdev_ioctl_client_complete(client, -1, ENOTTY);
-    }
-    return TRUE;
-}
+using testing_support::AdapterBed;
 
 class UmockdevTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* preload = std::getenv("LD_PRELOAD");
         ASSERT_TRUE(preload && std::strstr(preload, "libumockdev-preload")) << "the umockdev preload is missing";
-        testbed = umockdev_testbed_new();
-        ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, kTree, nullptr));
-
-        context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        ioctls = umockdev_ioctl_base_new();
-        g_signal_connect(ioctls, "handle-ioctl", G_CALLBACK(answerIoctl), &opens);
-        ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed, "/dev/hidraw0", ioctls, nullptr));
-        g_main_context_pop_thread_default(context);
-        ioctlThread = std::thread([this] {
-            g_main_context_push_thread_default(context);
-            while (!stop) g_main_context_iteration(context, TRUE);
-            g_main_context_pop_thread_default(context);
-        });
-
-        deviceEnd = umockdev_testbed_get_dev_fd(testbed, "/dev/hidraw0");
-        ASSERT_GE(deviceEnd, 0);
-        serverThread = std::thread([this] { serve(); });
+        bed = std::make_unique<AdapterBed>(testing_support::adapterTree("Servo Adapter \xC3\xA9", "Maker"));
     }
 
     void TearDown() override {
-        stop = true;
-        if (context) g_main_context_wakeup(context);
-        if (serverThread.joinable()) serverThread.join();
-        if (ioctlThread.joinable()) ioctlThread.join();
         programmer.reset();
         controller.reset();
-        if (testbed) {
-            umockdev_testbed_detach_ioctl(testbed, "/dev/hidraw0", nullptr);
-            g_object_unref(ioctls);
-            g_object_unref(testbed);
-            g_main_context_unref(context);
-        }
+        bed.reset();
     }
 
-    // The adapter's side of the node: one 64-byte command in, the virtual
-    // servo's reply out.
-    void serve() {
-        Report command{};
-        std::size_t have = 0;
-        while (!stop) {
-            pollfd p{deviceEnd, POLLIN, 0};
-            if (::poll(&p, 1, 20) != 1) continue;
-            const ssize_t n = ::read(deviceEnd, command.data() + have, command.size() - have);
-            if (n <= 0) continue;
-            have += static_cast<std::size_t>(n);
-            if (have < command.size()) continue;
-            have = 0;
-            std::lock_guard lock(servoMutex);
-            Report reply;
-            if (adapter.writeReport(command) && adapter.readReport(reply, std::chrono::milliseconds(0))) {
-                const bool cut = adapter.exchanges() - 1 == cutExchange;
-                [[maybe_unused]] auto written = ::write(deviceEnd, reply.data(), cut ? cutLength : reply.size());
-            }
-        }
-    }
-
-    VirtualServoState servoState() {
-        std::lock_guard lock(servoMutex);
-        return servo.state();
-    }
+    VirtualServoState servoState() { return bed->servoState(); }
 
     void makeProgrammer() {
         controller = std::make_unique<HidrawController>();
@@ -157,23 +75,7 @@ protected:
         controller->processPendingEvents();
     }
 
-    UMockdevTestbed* testbed = nullptr;
-    GMainContext* context = nullptr;
-    UMockdevIoctlBase* ioctls = nullptr;
-    std::atomic<int> opens{0};
-    std::atomic<bool> stop{false};
-    std::thread ioctlThread, serverThread;
-    int deviceEnd = -1;
-
-    ManualClock serverClock;
-    std::mutex servoMutex;
-    // The reply to this exchange (numbered by the virtual adapter) goes out
-    // with its first cutLength bytes only.
-    std::size_t cutExchange = SIZE_MAX;
-    std::size_t cutLength = 0;
-    VirtualServo servo;
-    VirtualAdapter adapter{servo, serverClock};
-
+    std::unique_ptr<AdapterBed> bed;
     ManualClock clock;
     FakeView view;
     std::unique_ptr<HidrawController> controller;
@@ -186,10 +88,10 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     EXPECT_EQ(view.log, (std::vector<std::string>{"Adapter plug-in!", "Info:Servo Adapter \xC3\xA9"}));
     ASSERT_TRUE(programmer->state().LinkUp);
     EXPECT_EQ(programmer->state().ClaimedDevice->path(), "/dev/hidraw0");
-    EXPECT_EQ(opens, 0) << "the node is opened on first use, not at the claim";
+    EXPECT_EQ(bed->opens(), 0) << "the node is opened on first use, not at the claim";
 
     programmer->tmr1Timer();
-    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(bed->opens(), 1);
     EXPECT_EQ(view.last(), "Servo plug-in!");
     EXPECT_EQ(programmer->cxlblFirm.text(), "Firmware: V010A03");
     EXPECT_EQ(programmer->cxlblServoName.text(), "Servo Name: QEN VSERVO01");
@@ -204,13 +106,13 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     EXPECT_EQ(view.last(), "Success read parameter!");
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 66);
 
-    umockdev_testbed_uevent(testbed, kHidraw, "remove");
+    umockdev_testbed_uevent(bed->testbed(), testing_support::kAdapterSysfs, "remove");
     deliverEvent();
     EXPECT_EQ(view.last(), "Adapter remove!");
     EXPECT_FALSE(programmer->state().LinkUp);
     EXPECT_EQ(programmer->state().ClaimedDevice, nullptr);
 
-    umockdev_testbed_uevent(testbed, kHidraw, "add");
+    umockdev_testbed_uevent(bed->testbed(), testing_support::kAdapterSysfs, "add");
     deliverEvent();
     EXPECT_EQ(view.log, (std::vector<std::string>{"Adapter plug-in!", "Info:Servo Adapter \xC3\xA9"}));
     programmer->tmr1Timer();
@@ -218,10 +120,7 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
 }
 
 TEST_F(UmockdevTest, NoServoAndOnlyNodeFilter) {
-    {
-        std::lock_guard lock(servoMutex);
-        servo.setServoPresent(false);
-    }
+    bed->setServoPresent(false);
     makeProgrammer();
     controller->start();
     programmer->tmr1Timer();
@@ -241,8 +140,8 @@ TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
 
     // A refusal the adapter sent after its command's read had given up.
     Report late{};
-    ASSERT_EQ(::write(deviceEnd, late.data(), late.size()), static_cast<ssize_t>(late.size()));
-    pollfd p{deviceEnd, POLLOUT, 0};
+    ASSERT_EQ(::write(bed->deviceEnd(), late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    pollfd p{bed->deviceEnd(), POLLOUT, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
     programmer->imgReadClick();
     EXPECT_EQ(view.last(), "Success read parameter!");
@@ -273,11 +172,7 @@ TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         programmer->editorA().rztrAngle.setPosition(3);
-        {
-            std::lock_guard lock(servoMutex);
-            cutExchange = adapter.exchanges() + c.exchange;
-            cutLength = c.length;
-        }
+        bed->cutReply(c.exchange, c.length);
         if (c.command[0] == 'W') {
             programmer->img5Click();
         } else {
@@ -308,7 +203,7 @@ constexpr const char* kNamingTree =
     "E: SUBSYSTEM=hid\nE: HID_ID=0005:00000471:000013AA\nE: HID_NAME=Wireless Servo Adapter\n";
 
 TEST_F(UmockdevTest, ProductNameIsTheUsbProductStringOrTheHidNameWithoutUsb) {
-    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed, kNamingTree, nullptr));
+    ASSERT_TRUE(umockdev_testbed_add_from_string(bed->testbed(), kNamingTree, nullptr));
     makeProgrammer();
     controller->start();
     const std::pair<const char*, const char*> cases[] = {
