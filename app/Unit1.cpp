@@ -5,7 +5,9 @@
 #include "command_column.h"
 #include "log_pane.h"
 #include "picture.h"
+#include "status_line.h"
 #include "theme.h"
+#include "update_session.h"
 
 #include "package_key.h"
 
@@ -228,12 +230,11 @@ void TForm1::imgUPFClick() {
     const auto key = packageKey();
     if (!key) return;
     update_->setPackageKey(*key);
-    updateRunning_ = true;
-    struct Finish {
-        bool& flag;
-        ~Finish() { flag = false; }
-    } finish{updateRunning_};
+    const UpdateSession session(*this, *rzpnl1, *status_, updateRunning_);
     update_->imgUPFClick();
+    // Only a listing sent to its end starts the poll timer again after the
+    // progress began; the update has no other way to say so yet.
+    if (status_->progressShown() && tmr1->isActive()) status_->showProgress(100);
 }
 
 void TForm1::imgExitClick() {
@@ -288,10 +289,16 @@ std::optional<std::filesystem::path> TForm1::choosePackage() {
 }
 
 void TForm1::betweenPackets() {
-    // Paint and window-system events only: the desktop keeps seeing a live
-    // window, while clicks, keys and hot-plug events wait for the update.
+    // The desktop keeps seeing a live window. Input is taken from the window
+    // system here only to be dropped by the update's InputBlock: left queued
+    // it would run once the update ends. Hot-plug events wait for the end.
     logRepaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+}
+
+void TForm1::showProgress(int percent) {
+    UpdateHost::showProgress(percent);
+    status_->showProgress(percent);
 }
 
 std::optional<QString> TForm1::runFileDialog(FileDialog dialog) {

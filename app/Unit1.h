@@ -34,6 +34,7 @@ class Bindings;
 class CommandColumn;
 class LogPane;
 class Picture;
+class StatusLine;
 
 class TForm1 : public QWidget, public servoprog::ProgrammerView, public servoprog::UpdateHost {
     Q_OBJECT
@@ -88,6 +89,7 @@ public:
     void stopPollTimer() override { setPollTimer(false); }
     std::optional<std::filesystem::path> choosePackage() override;
     void betweenPackets() override;
+    void showProgress(int percent) override;
 
     // Family-A editor widgets, by form name.
     struct FamilyAWidgets {
@@ -141,6 +143,7 @@ private:
     LogPane* cxm1 = nullptr;
     QLabel* cxlbl3 = nullptr;
     CommandColumn* vgscn1 = nullptr;
+    StatusLine* status_ = nullptr;
     QTimer* tmr1 = nullptr;
     QSocketNotifier* hotPlug_ = nullptr;
     FamilyAWidgets a{};

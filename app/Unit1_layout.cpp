@@ -7,6 +7,7 @@
 #include "command_column.h"
 #include "log_pane.h"
 #include "picture.h"
+#include "status_line.h"
 #include "theme.h"
 
 #include <QCheckBox>
@@ -114,6 +115,7 @@ void TForm1::buildLayout() {
         p->setEnabled(false);
     }
     imgConn->hide();
+    status_ = new StatusLine(tsMain);
 
     cxm1 = new LogPane("cxm1", tsMain);
     cxm1->setGeometry(440, 64, 241, 121);

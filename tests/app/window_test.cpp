@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSlider>
 #include <QStackedWidget>
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <qpa/qwindowsysteminterface.h>
 
 #include <deque>
 #include <fstream>
@@ -644,6 +647,140 @@ private slots:
         QVERIFY(!closed);
         QVERIFY(rig->form->isVisible());
         QCOMPARE(log().last(), "Success Update!");
+    }
+
+    // Every kind of input a user can make on the window: clicks on each
+    // command, the editor, the header and the links, keys and shortcuts, and
+    // a click and a shortcut queued by the window system as a real mouse and
+    // keyboard queue them.
+    void sendAllKindsOfInput() {
+        TForm1& form = *rig->form;
+        for (const char* button : {"vgbtnWrite", "vgbtnRead", "vgbtnOpen", "vgbtnSave", "vgbtnUPF", "vgbtnExit"})
+            click(button);
+        clickBox("ckInv");
+        QTest::keyClick(child<QSlider>("rztrAngle"), Qt::Key_End);
+        QTest::keyClicks(child<QPlainTextEdit>("cxm1"), "typed");
+        for (Qt::Key key : {Qt::Key_R, Qt::Key_W, Qt::Key_O, Qt::Key_S, Qt::Key_U, Qt::Key_Q})
+            QTest::keyClick(&form, key, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_Return);
+        QTest::keyClick(&form, Qt::Key_Space);
+        QTest::mouseClick(child<QWidget>("img7"), Qt::LeftButton);
+        QWidget* header = child<QWidget>("img1");
+        QTest::mousePress(header, Qt::LeftButton, {}, {20, 10});
+        QMouseEvent move(QEvent::MouseMove, QPointF(70, 12), header->mapToGlobal(QPointF(70, 12)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header, &move);
+        QTest::mouseRelease(header, Qt::LeftButton, {}, {70, 12});
+
+        using Queued = QWindowSystemInterface::AsynchronousDelivery;
+        QWindow* window = form.windowHandle();
+        const QPointF write = child<QWidget>("vgbtnWrite")->mapTo(&form, QPointF(40, 15));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QWindowSystemInterface::handleMouseEvent<Queued>(
+                window, write, window->mapToGlobal(write),
+                type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton, Qt::LeftButton,
+                type);
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<Queued>(window, type, Qt::Key_Q, Qt::ControlModifier);
+    }
+
+    // While an update runs the window takes no input, and what was made
+    // then is dropped: after the update nothing of it runs.
+    void inputDuringAnUpdateIsDropped_data() {
+        QTest::addColumn<bool>("whileChoosing");
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("while the package is chosen") << true << true << "Success Update!";
+        QTest::newRow("between packets") << false << true << "Success Update!";
+        // No packet is sent: nothing lets events through before the end.
+        QTest::newRow("while choosing, then cancelled") << true << false << "Error Update,please check connect.";
+    }
+    void inputDuringAnUpdateIsDropped() {
+        QFETCH(bool, whileChoosing);
+        QFETCH(bool, choose);
+        QFETCH(QString, end);
+        plugInServo();
+        QApplication::setActiveWindow(rig->form.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig->form.get()));
+        QSettings().setValue("links/community", "https://example.net/c");
+        const int angleBefore = angle();
+        if (choose) rig->answers = {makePackage()};
+        QStringList seen;
+        const auto during = [&] {
+            rig->duringDialog = nullptr;  // once, even where a click reopens the chooser
+            sendAllKindsOfInput();
+            seen = log();
+        };
+        if (whileChoosing) {
+            rig->duringDialog = during;
+        } else {
+            QTimer::singleShot(0, rig->form.get(), during);
+        }
+        click("vgbtnUPF");
+        QVERIFY(!seen.isEmpty());
+        // What the window system still holds would be delivered now.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(log().last(), end);
+        QVERIFY(!log().join('\n').contains("typed"));
+        QCOMPARE(rig->asked, std::vector{TForm1::FileDialog::OpenPackage});
+        QVERIFY(rig->form->isVisible());
+        QCOMPARE(angle(), angleBefore);
+        QVERIFY(!child<QCheckBox>("ckInv")->isChecked());
+        QVERIFY(rig->opened.empty());
+        QCOMPARE(rig->moves, 0);
+
+        // Input made after the update runs as usual.
+        click("vgbtnRead");
+        QCOMPARE(log().last(), "Success read parameter!");
+    }
+
+    // The banner line carries the progress bar and the note while the
+    // update runs; on success the bar ends at 100 %.
+    void updateShowsItsProgressInTheBanner_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<int>("failingPacket");  // -1: none
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("success") << true << -1 << QList<int>{0, 33, 66, 100} << "Success Update!";
+        QTest::newRow("record refused") << true << 1 << QList<int>{0, 33} << "Error Update,please check connect.";
+        QTest::newRow("cancelled") << false << -1 << QList<int>{0} << "Error Update,please check connect.";
+    }
+    void updateShowsItsProgressInTheBanner() {
+        QFETCH(bool, choose);
+        QFETCH(int, failingPacket);
+        QFETCH(QList<int>, shown);
+        QFETCH(QString, end);
+        plugInServo();
+        QApplication::setActiveWindow(rig->form.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig->form.get()));
+        child<QWidget>("vgbtnSave")->setFocus();
+        if (failingPacket >= 0) rig->emulator.bootloader().overrideAnswer(std::size_t(failingPacket), 0x3E);
+        if (choose) rig->answers = {makePackage()};
+        auto* bar = child<QProgressBar>("pbUpdate");
+        QList<int> values;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) { values.append(value); });
+        bool barShown = false, noteShown = false, hintShown = true, commandsEnabled = true;
+        rig->duringDialog = [&] {
+            barShown = bar->isVisible();
+            noteShown = child<QLabel>("lblUpdateNote")->isVisible();
+            hintShown = child<QLabel>("lblHint")->isVisible();
+            commandsEnabled = child<QWidget>("vgbtnWrite")->isEnabled();
+        };
+        click("vgbtnUPF");
+
+        QCOMPARE(values, shown);
+        QCOMPARE(log().last(), end);
+        QVERIFY(barShown);
+        QVERIFY(noteShown);
+        QVERIFY(!hintShown);
+        QVERIFY(!commandsEnabled);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!child<QLabel>("lblUpdateNote")->isVisible());
+        QVERIFY(child<QLabel>("lblHint")->isVisible());
+        QVERIFY(child<QWidget>("vgbtnWrite")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>("vgbtnSave"));
     }
 
     void packageKeySetting_data() {
