@@ -3,6 +3,8 @@
 #include "application.h"
 #include "bindings.h"
 #include "command_column.h"
+#include "control_help.h"
+#include "keyboard.h"
 #include "log_pane.h"
 #include "picture.h"
 #include "status_line.h"
@@ -65,7 +67,10 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
 
     bindControls();
     connectHandlers();
+    keyboard::setTabOrder(*this);
+    control_help::describe(*this);
     FormCreate();
+    vgscn1->read->setFocus();
     watchController();
 }
 

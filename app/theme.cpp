@@ -28,13 +28,15 @@ namespace theme {
 QString styleSheet() {
     return QStringLiteral(R"(
 QLabel { color: white; background: transparent; }
-QCheckBox { color: white; spacing: 6px; background: transparent; }
+QCheckBox { color: white; spacing: 6px; background: transparent; border: 1px solid transparent; border-radius: 3px; }
+QCheckBox:focus { border-color: #e08a2e; }
 QCheckBox:disabled { color: #8a8f92; }
 QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #7a868d; border-radius: 2px; background: #2c3236; }
 QCheckBox::indicator:hover { border-color: #e08a2e; }
 QCheckBox::indicator:checked { background: #e08a2e; border-color: #f0b070; image: url(:/art/check.svg); }
 QCheckBox::indicator:disabled { background: #3a3230; border-color: #5a5250; }
-QSlider { background: transparent; }
+QSlider { background: transparent; border: 1px solid transparent; border-radius: 3px; }
+QSlider:focus { border-color: #e08a2e; }
 QSlider::groove:horizontal { height: 4px; margin: 0 6px; border-radius: 2px; background: #1a1210; border: 1px solid #5a656c; }
 QSlider::sub-page:horizontal { margin-left: 6px; border-radius: 2px; background: #e08a2e; }
 QSlider::handle:horizontal { width: 10px; margin: -7px -5px; border-radius: 3px; border: 1px solid #c9ced1;
@@ -57,6 +59,7 @@ QGroupBox#cxgrpbx3, QGroupBox#cxgrpbx4 { border: 1px solid #7a868d; border-radiu
 QGroupBox#cxgrpbx4 { color: white; }
 QGroupBox#cxgrpbx4::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }
 QPlainTextEdit#cxm1 { color: white; background: #485157; border: none; selection-background-color: #e08a2e; }
+QPlainTextEdit#cxm1:focus { border: 1px solid #e08a2e; }
 QLabel#lblHint { color: #7a868d; }
 QLabel#lblUpdateNote { color: #e08a2e; }
 QProgressBar#pbUpdate { color: white; background: #1a1210; border: 1px solid #5a656c; border-radius: 3px;

@@ -19,6 +19,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSlider>
@@ -106,6 +109,17 @@ class WindowTest : public QObject {
         QTest::keyClick(edit, Qt::Key_Return);
     }
     QString path(const char* name) { return rig->dir.filePath(name); }
+    void activate() {
+        QApplication::setActiveWindow(rig->form.get());
+        if (!QTest::qWaitForWindowActive(rig->form.get())) qFatal("the window does not become active");
+    }
+    // The control that has the focus, by form name (a spin edit's inner
+    // line edit counts as the spin edit).
+    QString focused() {
+        QWidget* widget = QApplication::focusWidget();
+        while (widget != nullptr && widget->objectName().isEmpty()) widget = widget->parentWidget();
+        return widget == nullptr ? QString() : widget->objectName();
+    }
 
 private slots:
     void initTestCase() {
@@ -755,7 +769,6 @@ private slots:
         plugInServo();
         QApplication::setActiveWindow(rig->form.get());
         QVERIFY(QTest::qWaitForWindowActive(rig->form.get()));
-        child<QWidget>("vgbtnSave")->setFocus();
         if (failingPacket >= 0) rig->emulator.bootloader().overrideAnswer(std::size_t(failingPacket), 0x3E);
         if (choose) rig->answers = {makePackage()};
         auto* bar = child<QProgressBar>("pbUpdate");
@@ -780,7 +793,231 @@ private slots:
         QVERIFY(!child<QLabel>("lblUpdateNote")->isVisible());
         QVERIFY(child<QLabel>("lblHint")->isVisible());
         QVERIFY(child<QWidget>("vgbtnWrite")->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), child<QWidget>("vgbtnSave"));
+        // The focus is back on the button, not on the log it moved to.
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>("vgbtnUPF"));
+    }
+
+    void tabGoesThroughTheWindowInReadingOrder_data() {
+        QTest::addColumn<bool>("overload");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QStringList>("order");
+        const QStringList column = {"vgbtnWrite", "vgbtnOpen", "vgbtnSave", "vgbtnUPF", "vgbtnExit"};
+        const QStringList basic = {"rztrAngle", "rztrNeutral", "rztrPWM", "rztrDamping", "rztrSensi",
+                                   "ckSoftStart", "ckInv", "ckNB", "ckSSR", "cbbLostPPM", "ckOLpro"};
+        const QStringList levels = {"edtL1Time", "edtL1PWM", "edtL2Time", "edtL2PWM", "edtL3Time", "edtL3PWM"};
+        const QStringList off = column + basic + QStringList{"cxm1", "vgbtnRead"};
+        const QStringList on = column + basic + levels + QStringList{"cxm1", "vgbtnRead"};
+        const auto backwards = [](QStringList order) {
+            order.removeLast();
+            std::reverse(order.begin(), order.end());
+            return order << "vgbtnRead";
+        };
+        // The overload levels take part only while the protection is on.
+        QTest::newRow("Tab, protection off") << false << Qt::KeyboardModifiers() << off;
+        QTest::newRow("Tab, protection on") << true << Qt::KeyboardModifiers() << on;
+        QTest::newRow("Shift+Tab, protection off")
+            << false << Qt::KeyboardModifiers(Qt::ShiftModifier) << backwards(off);
+        QTest::newRow("Shift+Tab, protection on") << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << backwards(on);
+    }
+    void tabGoesThroughTheWindowInReadingOrder() {
+        QFETCH(bool, overload);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QStringList, order);
+        activate();
+        QCOMPARE(focused(), "vgbtnRead");
+        if (overload) rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        QStringList visited;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            visited << focused();
+        }
+        QCOMPARE(visited, order);
+        QVERIFY(!child<QPlainTextEdit>("cxm1")->toPlainText().contains('\t'));
+    }
+
+    void enterAndSpacePressTheFocusedButton_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+        QTest::newRow("Space") << Qt::Key_Space;
+    }
+    void enterAndSpacePressTheFocusedButton() {
+        QFETCH(Qt::Key, key);
+        plugInServo();
+        activate();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(log().last(), "Success read parameter!");
+        // Held down, the key repeats; the command does not.
+        const qsizetype lines = log().size();
+        QTest::keyPress(QApplication::focusWidget(), key);
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+        QTest::keyRelease(QApplication::focusWidget(), key);
+        QCOMPARE(log().size(), lines + 1);
+    }
+
+    // Each shortcut works wherever the focus is, a text field included.
+    void shortcutsRunTheirCommands_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("line");  // the log's last line afterwards, if any
+        QTest::addColumn<int>("dialog");    // the file chooser asked, -1 none
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Ctrl+R") << Qt::Key_R << "Success read parameter!" << -1 << false;
+        QTest::newRow("Ctrl+W") << Qt::Key_W << "Success write parameter!" << -1 << false;
+        QTest::newRow("Ctrl+O") << Qt::Key_O << "" << int(TForm1::FileDialog::OpenConfig) << false;
+        QTest::newRow("Ctrl+S") << Qt::Key_S << "" << int(TForm1::FileDialog::SaveConfig) << false;
+        QTest::newRow("Ctrl+U") << Qt::Key_U << "Error Update,please check connect."
+                                << int(TForm1::FileDialog::OpenPackage) << false;
+        QTest::newRow("Ctrl+Q") << Qt::Key_Q << "" << -1 << true;
+    }
+    void shortcutsRunTheirCommands() {
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, line);
+        QFETCH(int, dialog);
+        QFETCH(bool, closes);
+        plugInServo();
+        rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        for (const char* holder : {"vgbtnExit", "rztrAngle", "cbbLostPPM", "edtL2Time", "cxm1"}) {
+            if (!rig->form->isVisible()) rig->form->show();
+            activate();
+            child<QWidget>(holder)->setFocus();
+            rig->asked.clear();
+            child<QPlainTextEdit>("cxm1")->appendPlainText("before");
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+            if (closes) {
+                QTRY_VERIFY2(!rig->form->isVisible(), holder);
+                continue;
+            }
+            if (!line.isEmpty()) QTRY_COMPARE(log().last(), line);
+            if (dialog >= 0) {
+                QTRY_COMPARE(rig->asked.size(), std::size_t{1});
+                QCOMPARE(int(rig->asked.front()), dialog);
+            }
+            QVERIFY2(rig->form->isVisible(), holder);
+        }
+    }
+
+    // An edit still being typed is taken before the command runs, whether
+    // the command comes from a click or its shortcut.
+    void saveTakesAnEditStillBeingTyped_data() {
+        QTest::addColumn<bool>("shortcut");
+        QTest::newRow("click") << false;
+        QTest::newRow("Ctrl+S") << true;
+    }
+    void saveTakesAnEditStillBeingTyped() {
+        QFETCH(bool, shortcut);
+        plugInServo();
+        activate();
+        clickBox("ckOLpro");
+        auto* time = child<QDoubleSpinBox>("edtL2Time");
+        time->setFocus();
+        time->selectAll();
+        QTest::keyClicks(time, "7.3");
+        rig->answers = {path("typed.svo")};
+        if (shortcut) {
+            QTest::keyClick(time, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            click("vgbtnSave");
+        }
+        QTRY_COMPARE(rig->asked.size(), std::size_t{1});
+        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), 7.3);
+        QVERIFY(QFile::exists(path("typed.svo")));
+    }
+
+    // A new line scrolls into sight even after the user has clicked into
+    // the log and scrolled it back.
+    void theLogScrollsToEachNewLine() {
+        plugInServo();
+        auto* pane = child<QPlainTextEdit>("cxm1");
+        for (int i = 0; i < 40; ++i) rig->form->logAppend("line " + std::to_string(i));
+        pane->setTextCursor(QTextCursor(pane->document()));
+        pane->verticalScrollBar()->setValue(0);
+        for (const char* line : {"Boot Version:V103", "Update....Don't Remove device!"}) {
+            rig->form->logAppend(line);
+            QCoreApplication::processEvents();
+            QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
+            QVERIFY(pane->viewport()->rect().contains(pane->cursorRect(QTextCursor(pane->document()->lastBlock()))));
+        }
+    }
+
+    // Every control a user can reach says what it does, and has a name for
+    // a screen reader.
+    void everyControlHasATooltipAndAnAccessibleName() {
+        int controls = 0;
+        for (QWidget* widget : rig->form->findChildren<QWidget*>()) {
+            // Qt's own inner parts ("qt_spinbox_lineedit") speak through their control.
+            const bool focusable = widget->focusPolicy() != Qt::NoFocus && !widget->isHidden() &&
+                                   !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_");
+            const bool picture = QStringList{"img1", "img2", "img7", "img8"}.contains(widget->objectName());
+            if (!focusable && !picture) continue;
+            ++controls;
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+            const QString tip = widget->toolTip();
+            QVERIFY2(tip.endsWith('.') && tip.count(". ") == 0, qPrintable(widget->objectName() + ": " + tip));
+            if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->shortcut().isEmpty())
+                QVERIFY2(tip.contains(button->shortcut().toString(QKeySequence::NativeText)), qPrintable(tip));
+        }
+        QCOMPARE(controls, 6 + 11 + 6 + 3 + 1 + 4);
+    }
+
+    // The range and unit a setting takes, in its tooltip.
+    void tooltipsGiveRangeAndUnit_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("range");
+        const auto row = [](const char* name, const char* range) { QTest::newRow(name) << QString(name) << range; };
+        row("rztrAngle", "0 to 255");
+        row("rztrNeutral", "-128 to 127");
+        row("rztrPWM", "39.2 % to 100 %");
+        row("rztrDamping", "50 to 600");
+        row("rztrSensi", "Ultra High to Low");
+        row("ckNB", "450 to 1050 µs");
+        row("ckSSR", "130 to 470 µs");
+        row("cbbLostPPM", "Go Neutral Position");
+        for (const char* time : {"edtL1Time", "edtL2Time", "edtL3Time"}) row(time, "0 to 10.5 s");
+        for (const char* power : {"edtL1PWM", "edtL2PWM", "edtL3PWM"}) row(power, "29 % to 100 %");
+        row("rztr2", "0.0 to 25.5 s");
+        row("rztr3", "39.2 % to 100 %");
+    }
+    void tooltipsGiveRangeAndUnit() {
+        QFETCH(QString, name);
+        QFETCH(QString, range);
+        QVERIFY2(child<QWidget>(qPrintable(name))->toolTip().contains(range),
+                 qPrintable(child<QWidget>(qPrintable(name))->toolTip()));
+    }
+
+    // Focus shows as a mark along the control's edge in the accent colour.
+    void focusShowsOnEveryKindOfControl_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"vgbtnRead", "rztrAngle", "ckInv", "cbbLostPPM", "edtL1Time", "cxm1"})
+            QTest::newRow(name) << QString(name);
+    }
+    void focusShowsOnEveryKindOfControl() {
+        QFETCH(QString, name);
+        activate();
+        rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        QWidget* control = child<QWidget>(qPrintable(name));
+        // The edge only: a text cursor blinking inside is no focus mark.
+        const auto edge = [control] {
+            const QImage image = control->grab().toImage();
+            QList<QRgb> pixels;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y : {0, 1, image.height() - 2, image.height() - 1}) pixels << image.pixel(x, y);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x : {0, 1, image.width() - 2, image.width() - 1}) pixels << image.pixel(x, y);
+            return pixels;
+        };
+        child<QWidget>(name == "vgbtnRead" ? "vgbtnWrite" : "vgbtnRead")->setFocus();
+        const QList<QRgb> unfocused = edge();
+        control->setFocus();
+        QVERIFY(control->hasFocus() || control->focusProxy()->hasFocus());
+        const QList<QRgb> focusedEdge = edge();
+        QVERIFY(unfocused != focusedEdge);
+        const QColor accent("#e08a2e");
+        QVERIFY(std::any_of(focusedEdge.begin(), focusedEdge.end(), [&](QRgb pixel) {
+            const QColor c(pixel);
+            return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                       std::abs(c.blue() - accent.blue()) < 40;
+        }));
     }
 
     void packageKeySetting_data() {
