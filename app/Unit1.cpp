@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -46,16 +45,19 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
           programmer_->transport(), *this,
           std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()))),
       bindings_(std::make_unique<Bindings>()),
-      chooseFile_([this](FileDialog dialog) { return runFileDialog(dialog); }),
       openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       startMove_([this] {
           if (QWindow* handle = windowHandle()) handle->startSystemMove();
       }) {
     registerArtwork();
+    setFileChooser({});
+    setAsker({});
     // The installed icon when there is one, so the taskbar matches the menu.
     setWindowIcon(QIcon::fromTheme("servoprog", QIcon(":/art/icon.svg")));
     buildLayout();
-    setStyleSheet(theme::styleSheet());
+    // On the page, not the form: dialogs and message boxes are the form's
+    // children too, and white labels would vanish on their light background.
+    cxpgcntrl2->setStyleSheet(theme::styleSheet());
 
     tmr1 = new QTimer(this);
     tmr1->setObjectName("tmr1");
@@ -72,6 +74,16 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     FormCreate();
     vgscn1->read->setFocus();
     watchController();
+}
+
+void TForm1::setFileChooser(FileChooser chooser) {
+    if (!chooser) chooser = [this](FileDialog dialog) { return runFileDialog(this, dialog); };
+    chooseFile_ = std::move(chooser);
+}
+
+void TForm1::setAsker(Asker asker) {
+    if (!asker) asker = [this](Question question, const QString& text) { return askInBox(this, question, text); };
+    ask_ = std::move(asker);
 }
 
 TForm1::~TForm1() {
@@ -279,17 +291,17 @@ void TForm1::setPollTimer(bool enabled) {
 }
 
 std::optional<std::string> TForm1::chooseOpenFile() {
-    if (auto file = chooseFile_(FileDialog::OpenConfig)) return file->toStdString();
+    if (auto file = files_.open(FileDialog::OpenConfig)) return file->toStdString();
     return std::nullopt;
 }
 
 std::optional<std::string> TForm1::chooseSaveFile() {
-    if (auto file = chooseFile_(FileDialog::SaveConfig)) return file->toStdString();
+    if (auto file = files_.save()) return file->toStdString();
     return std::nullopt;
 }
 
 std::optional<std::filesystem::path> TForm1::choosePackage() {
-    if (auto file = chooseFile_(FileDialog::OpenPackage)) return std::filesystem::path(file->toStdString());
+    if (auto file = files_.open(FileDialog::OpenPackage)) return std::filesystem::path(file->toStdString());
     return std::nullopt;
 }
 
@@ -304,22 +316,4 @@ void TForm1::betweenPackets() {
 void TForm1::showProgress(int percent) {
     UpdateHost::showProgress(percent);
     status_->showProgress(percent);
-}
-
-std::optional<QString> TForm1::runFileDialog(FileDialog dialog) {
-    static const QStringList openFilters = {"Servo config file(*.svo)", "Servo firewire file(*.sfw)"};
-    QFileDialog box(this);
-    box.setObjectName(dialog == FileDialog::SaveConfig ? "dlgSave1" : "dlgOpen1");
-    if (dialog == FileDialog::SaveConfig) {
-        box.setAcceptMode(QFileDialog::AcceptSave);
-        box.setNameFilters({"Servo config file(*.svo)"});
-        box.setOption(QFileDialog::DontConfirmOverwrite);
-    } else {
-        box.setAcceptMode(QFileDialog::AcceptOpen);
-        box.setNameFilters(openFilters);
-        box.selectNameFilter(openFilters[dialog == FileDialog::OpenPackage ? 1 : 0]);
-    }
-    box.setFileMode(QFileDialog::AnyFile);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return std::nullopt;
-    return box.selectedFiles().first();
 }

@@ -8,6 +8,8 @@
 // outlive it.
 #pragma once
 
+#include "file_picker.h"
+#include "questions.h"
 #include "settings.h"
 
 #include "Xaes.h"
@@ -39,14 +41,15 @@ class StatusLine;
 class TForm1 : public QWidget, public servoprog::ProgrammerView, public servoprog::UpdateHost {
     Q_OBJECT
 public:
-    enum class FileDialog { OpenConfig, SaveConfig, OpenPackage };
-    // Asks the user for a file; nullopt when cancelled. Tests answer instead.
-    using FileChooser = std::function<std::optional<QString>(FileDialog dialog)>;
+    using FileDialog = ::FileDialog;
+    using FileChooser = ::FileChooser;
 
     TForm1(servoprog::HidController& jv1, servoprog::Clock& clock, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // An empty chooser or asker brings the real dialogs back.
+    void setFileChooser(FileChooser chooser);
+    void setAsker(Asker asker);
     // Opens web addresses; tests record them instead.
     void setUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
     // Hands the window to the window system's move; tests count the calls.
@@ -123,7 +126,6 @@ private:
     void route(Sender* sender, Signal signal, void (TForm1::*handler)());
     void watchController();
     void openLink(settings::Link link);
-    std::optional<QString> runFileDialog(FileDialog dialog);
     // The package key from the settings, with its length checked by xs1.
     std::optional<std::vector<std::uint8_t>> packageKey();
 
@@ -156,6 +158,8 @@ private:
     // Declared after the Programmer: it lets go of the controls first.
     std::unique_ptr<Bindings> bindings_;
     FileChooser chooseFile_;
+    Asker ask_;
+    FilePicker files_{chooseFile_, ask_};
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
     bool updateRunning_ = false;

@@ -81,7 +81,9 @@ void describe(QWidget& window) {
             continue;
         }
         control->setAccessibleName(help.accessible);
-        control->setToolTip(help.tip);
+        control->setAccessibleDescription(help.tip);
+        // As rich text the tip wraps instead of running across the screen.
+        control->setToolTip("<p>" + QString(help.tip).toHtmlEscaped() + "</p>");
     }
 }
 

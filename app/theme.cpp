@@ -65,6 +65,7 @@ QLabel#lblUpdateNote { color: #e08a2e; }
 QProgressBar#pbUpdate { color: white; background: #1a1210; border: 1px solid #5a656c; border-radius: 3px;
     text-align: center; }
 QProgressBar#pbUpdate::chunk { background: #e08a2e; border-radius: 2px; }
+QToolTip { color: white; background: #2c3236; border: 1px solid #e08a2e; padding: 2px; }
 QScrollBar:vertical { width: 10px; background: #3a4247; margin: 0; }
 QScrollBar::handle:vertical { background: #7a868d; min-height: 16px; border-radius: 4px; margin: 1px; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }

@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -22,6 +24,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSlider>
@@ -30,9 +33,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <qpa/qwindowsysteminterface.h>
 
+#include <cmath>
 #include <deque>
 #include <fstream>
 
@@ -59,16 +64,26 @@ struct Rig {
     std::vector<QUrl> opened;
     int moves = 0;
     std::function<void()> duringDialog;
+    std::deque<bool> replies;  // to questions; No when none is left
+    std::vector<std::pair<Question, QString>> questions;
     QTemporaryDir dir;
 
-    Rig() {
-        form->setFileChooser([this](TForm1::FileDialog dialog) -> std::optional<QString> {
+    // Without `answerDialogs` the window shows its real dialogs.
+    explicit Rig(bool answerDialogs = true) {
+        if (answerDialogs) form->setFileChooser([this](TForm1::FileDialog dialog) -> std::optional<QString> {
             asked.push_back(dialog);
             if (duringDialog) duringDialog();
             if (answers.empty()) return std::nullopt;
             auto answer = answers.front();
             answers.pop_front();
             return answer;
+        });
+        form->setAsker([this](Question question, const QString& text) {
+            questions.emplace_back(question, text);
+            if (replies.empty()) return false;
+            const bool reply = replies.front();
+            replies.pop_front();
+            return reply;
         });
         form->setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
         form->setWindowMover([this] { ++moves; });
@@ -952,8 +967,9 @@ private slots:
             if (!focusable && !picture) continue;
             ++controls;
             QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
-            const QString tip = widget->toolTip();
+            const QString tip = QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText();
             QVERIFY2(tip.endsWith('.') && tip.count(". ") == 0, qPrintable(widget->objectName() + ": " + tip));
+            QCOMPARE(widget->accessibleDescription(), tip);
             if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->shortcut().isEmpty())
                 QVERIFY2(tip.contains(button->shortcut().toString(QKeySequence::NativeText)), qPrintable(tip));
         }
@@ -1018,6 +1034,176 @@ private slots:
             return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
                        std::abs(c.blue() - accent.blue()) < 40;
         }));
+    }
+
+    // WCAG contrast ratio of two colours.
+    static double contrast(const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    // Every label of `box` stands out from the box's background.
+    static void verifyReadable(QWidget* box) {
+        const QColor background = box->palette().color(box->backgroundRole());
+        int labels = 0;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            ++labels;
+            const QColor text = label->palette().color(label->foregroundRole());
+            QVERIFY2(contrast(text, background) >= 4.5,
+                     qPrintable(QString("%1 \"%2\": %3 on %4").arg(label->objectName(), label->text(), text.name(),
+                                                                 background.name())));
+        }
+        QVERIFY(labels > 0);
+    }
+
+    // The window's dark look stays inside the window: its dialogs keep
+    // dark text on their light background.
+    void dialogsAreReadable_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("save") << "vgbtnSave";
+        QTest::newRow("open") << "vgbtnOpen";
+    }
+    void dialogsAreReadable() {
+        QFETCH(QString, button);
+        rig = std::make_unique<Rig>(false);
+        bool checked = false;
+        QTimer::singleShot(0, rig->form.get(), [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr) return;
+            verifyReadable(box);
+            checked = true;
+            box->close();
+        });
+        click(qPrintable(button));
+        QVERIFY(checked);
+    }
+    void errorBoxAndTooltipsAreReadable() {
+        activate();
+        const auto box = ServoApplication::messageBox(Kind::Exception, "Program Software", "Cannot open file /x.svo");
+        QCOMPARE(box->parentWidget(), rig->form.get());
+        box->show();
+        verifyReadable(box.get());
+
+        QWidget* slider = child<QWidget>("rztrAngle");
+        QToolTip::showText(slider->mapToGlobal(QPoint(5, 5)), slider->toolTip(), slider);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QLabel* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel")) tip = qobject_cast<QLabel*>(top);
+        QVERIFY(tip != nullptr);
+        QVERIFY(contrast(tip->palette().color(tip->foregroundRole()), tip->palette().color(tip->backgroundRole())) >=
+                4.5);
+        QToolTip::hideText();
+    }
+
+    // A name typed without an extension gets ".svo"; any other is kept.
+    void saveAddsTheExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "servo" << "servo.svo";
+        QTest::newRow("svo") << "servo.svo" << "servo.svo";
+        QTest::newRow("other extension") << "servo.bin" << "servo.bin";
+        QTest::newRow("dotted name") << "setup.v2" << "setup.v2";
+        QTest::newRow("dotted folder") << "old.d/servo" << "old.d/servo.svo";
+    }
+    void saveAddsTheExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QVERIFY(QDir(rig->dir.path()).mkpath("old.d"));
+        rig->answers = {path(qPrintable(typed))};
+        click("vgbtnSave");
+        QCOMPARE(QFileInfo(path(qPrintable(written))).size(), 95);
+        if (typed != written) QVERIFY(!QFile::exists(path(qPrintable(typed))));
+        QVERIFY(rig->questions.empty());
+        QVERIFY(boxes.empty());
+    }
+
+    // An existing file is replaced only on Yes; No goes back to the choice.
+    void saveAsksBeforeReplacingAFile_data() {
+        QTest::addColumn<QStringList>("typed");  // the answers to the chooser
+        QTest::addColumn<QList<bool>>("replies");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QString>("other");  // a new file written instead, if any
+        QTest::newRow("yes") << QStringList{"kept"} << QList<bool>{true} << true << "";
+        QTest::newRow("no, then cancel") << QStringList{"kept.svo"} << QList<bool>{false} << false << "";
+        QTest::newRow("no, then another name") << QStringList{"kept", "new"} << QList<bool>{false} << false
+                                               << "new.svo";
+    }
+    void saveAsksBeforeReplacingAFile() {
+        QFETCH(QStringList, typed);
+        QFETCH(QList<bool>, replies);
+        QFETCH(bool, replaced);
+        QFETCH(QString, other);
+        const QByteArray old(95, 'k');
+        {
+            QFile file(path("kept.svo"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        for (const QString& name : typed) rig->answers.push_back(path(qPrintable(name)));
+        rig->replies.assign(replies.begin(), replies.end());
+        click("vgbtnSave");
+
+        QCOMPARE(rig->questions.size(), std::size_t{1});
+        QCOMPARE(rig->questions.front().first, Question::ReplaceFile);
+        QVERIFY(rig->questions.front().second.contains("kept.svo"));
+        QCOMPARE(rig->asked.size(), std::size_t(replies.front() ? 1 : 2));
+        QFile file(path("kept.svo"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() != old, replaced);
+        if (!other.isEmpty()) QCOMPARE(QFileInfo(path(qPrintable(other))).size(), 95);
+    }
+
+    // Open and Save start where the last .svo file was chosen, the update
+    // where the last package was, and both survive a restart.
+    void dialogsStartInTheFolderLastUsed() {
+        rig = std::make_unique<Rig>(false);
+        plugInServo();
+        const QString home = QDir::homePath();
+        QTemporaryDir kept;  // outlives the first window
+        const QString configs = kept.filePath("configs");
+        QVERIFY(QDir().mkpath(configs));
+        QString shown;
+        // Answers the next dialog: chooses `file`, or cancels without one.
+        const auto answerDialog = [&](const QString& file) {
+            QTimer::singleShot(0, rig->form.get(), [&shown, file] {
+                auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (box == nullptr) return;
+                shown = box->directory().absolutePath();
+                if (file.isEmpty()) {
+                    box->reject();
+                } else {
+                    box->selectFile(file);
+                    static_cast<QDialog*>(box)->accept();
+                }
+            });
+        };
+
+        answerDialog(configs + "/first");
+        click("vgbtnSave");
+        QCOMPARE(shown, home);
+        QVERIFY(QFile::exists(configs + "/first.svo"));
+        answerDialog({});
+        click("vgbtnOpen");
+        QCOMPARE(shown, configs);
+        answerDialog({});
+        click("vgbtnUPF");
+        QCOMPARE(shown, home);
+
+        rig = std::make_unique<Rig>(false);
+        plugInServo();
+        answerDialog({});
+        click("vgbtnOpen");
+        QCOMPARE(shown, configs);
+        // A folder that is gone is no place to start.
+        QVERIFY(QDir(configs).removeRecursively());
+        answerDialog({});
+        click("vgbtnSave");
+        QCOMPARE(shown, home);
     }
 
     void packageKeySetting_data() {
