@@ -84,7 +84,9 @@ QWidget* page(QStackedWidget* control, const char* name) {
 
 void TForm1::buildLayout() {
     setObjectName("Form1");
-    setWindowTitle("Form1");
+    // The title bar is gone, but the taskbar and the task switcher show the
+    // title: the program's name, not the form's.
+    setWindowTitle("servoprog");
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(652, 577);
     setFont(theme::font(theme::defaultFace, 11));

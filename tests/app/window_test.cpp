@@ -1206,6 +1206,18 @@ private slots:
         QCOMPARE(shown, home);
     }
 
+    // The desktop (taskbar, task switcher) shows "servoprog": the title,
+    // with nothing that the platform would add after it. The form keeps its
+    // name and the title line drawn inside the window.
+    void theDesktopShowsTheProgramsName() {
+        TForm1& form = *rig->form;
+        QCOMPARE(form.windowTitle(), "servoprog");
+        QVERIFY(form.windowTitle().endsWith(QGuiApplication::applicationDisplayName()));
+        QCOMPARE(form.windowHandle()->title(), "servoprog");
+        QCOMPARE(form.objectName(), "Form1");
+        QCOMPARE(text("cxlbl3"), "Programming Software V1.0");
+    }
+
     void packageKeySetting_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<Kind>("kind");
