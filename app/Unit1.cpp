@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QAbstractItemView>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QIcon>
@@ -196,6 +197,9 @@ void TForm1::FormCreate() {
     QFont list = a.cbbLostPPM->font();
     list.setFamily(theme::displayFace);
     a.cbbLostPPM->setFont(list);
+    // The open list too: Qt widens it to the longest item as measured in the
+    // box's face, and the list's own wider face would cut that item short.
+    a.cbbLostPPM->view()->setFont(list);
     QFont info = a.cxlblServoName->font();
     info.setFamily(theme::displayFace);
     for (QLabel* l : {a.cxlblServoName, a.cxlblManuf, a.cxlblFirm}) {

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "application.h"
 #include "startup.h"
+#include "theme.h"
 
 #include "Xaes.h"
 #include "package_key.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -138,6 +140,8 @@ class WindowTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // The faces the program draws with, as servoprog sets them up.
+        theme::installFontSubstitutes();
         QStandardPaths::setTestModeEnabled(true);
         QSettings().clear();
         ServoApplication::instance()->setErrorPresenter(
@@ -1216,6 +1220,25 @@ private slots:
         QCOMPARE(form.windowHandle()->title(), "servoprog");
         QCOMPARE(form.objectName(), "Form1");
         QCOMPARE(text("cxlbl3"), "Programming Software V1.0");
+    }
+
+    // The open list shows its longest item whole; the closed box keeps its
+    // place and size.
+    void lostSignalListShowsItsItemsWhole() {
+        activate();
+        auto* list = child<QComboBox>("cbbLostPPM");
+        list->showPopup();
+        QAbstractItemView* view = list->view();
+        QTRY_VERIFY(view->isVisible());
+        for (int row = 0; row < list->count(); ++row) {
+            const QModelIndex item = list->model()->index(row, 0);
+            const int needed = QFontMetrics(view->font()).horizontalAdvance(item.data().toString());
+            const QRect shown = view->visualRect(item).intersected(view->viewport()->rect());
+            QVERIFY2(shown.width() >= needed + 4, qPrintable(item.data().toString()));
+        }
+        QVERIFY(view->window()->width() > list->width());
+        list->hidePopup();
+        QCOMPARE(list->geometry(), QRect(368, 176, 113, 23));
     }
 
     void packageKeySetting_data() {
