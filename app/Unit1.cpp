@@ -9,6 +9,7 @@
 #include "picture.h"
 #include "status_line.h"
 #include "theme.h"
+#include "unsaved_edits.h"
 #include "update_session.h"
 
 #include "package_key.h"
@@ -89,6 +90,7 @@ void TForm1::setAsker(Asker asker) {
 
 TForm1::~TForm1() {
     FormDestroy();
+    edits_.reset();
     bindings_.reset();
 }
 
@@ -118,6 +120,7 @@ void TForm1::bindControls() {
     bindings_->bind(f.rztr2, b.rztr2);
     bindings_->bind(f.rztr3, b.rztr3);
     bindings_->bind(f.ck1, b.ck1);
+    edits_ = std::make_unique<UnsavedEdits>(e, *bindings_, [this](bool pending) { status_->showPending(pending); });
 }
 
 namespace {
@@ -222,6 +225,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (edits_->pending() &&
+        !ask_(Question::LeaveWithoutSaving,
+              "The editor holds values that are neither written to the servo nor saved to a file.\n"
+              "Leave without them?")) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
 }
 
@@ -241,11 +251,30 @@ void TForm1::openLink(settings::Link link) {
     if (!url.isEmpty()) openUrl_(url);
 }
 
-void TForm1::imgReadClick() { programmer_->imgReadClick(); }
+void TForm1::imgReadClick() {
+    edits_->whileShowing([this] { programmer_->imgReadClick(); });
+}
+
 void TForm1::img5Click() { programmer_->img5Click(); }
-void TForm1::imgOpenClick() { programmer_->imgOpenClick(); }
-void TForm1::imgSaveClick() { programmer_->imgSaveClick(); }
-void TForm1::tmr1Timer() { programmer_->tmr1Timer(); }
+
+void TForm1::imgOpenClick() {
+    chosen_.reset();
+    edits_->whileShowing([this] { programmer_->imgOpenClick(); });
+    if (chosen_) status_->showFile(*chosen_);
+}
+
+void TForm1::imgSaveClick() {
+    chosen_.reset();
+    programmer_->imgSaveClick();
+    if (!chosen_) return;
+    status_->showFile(*chosen_);
+    // Only a family-A servo's save takes the editor's values into the file.
+    if (programmer_->state().Family == ServoFamily::FamilyA) edits_->kept();
+}
+
+void TForm1::tmr1Timer() {
+    edits_->whileShowing([this] { programmer_->tmr1Timer(); });
+}
 
 void TForm1::imgUPFClick() {
     const auto key = packageKey();
@@ -295,12 +324,14 @@ void TForm1::setPollTimer(bool enabled) {
 }
 
 std::optional<std::string> TForm1::chooseOpenFile() {
-    if (auto file = files_.open(FileDialog::OpenConfig)) return file->toStdString();
+    chosen_ = files_.open(FileDialog::OpenConfig);
+    if (chosen_) return chosen_->toStdString();
     return std::nullopt;
 }
 
 std::optional<std::string> TForm1::chooseSaveFile() {
-    if (auto file = files_.save()) return file->toStdString();
+    chosen_ = files_.save();
+    if (chosen_) return chosen_->toStdString();
     return std::nullopt;
 }
 

@@ -37,6 +37,7 @@ class CommandColumn;
 class LogPane;
 class Picture;
 class StatusLine;
+class UnsavedEdits;
 
 class TForm1 : public QWidget, public servoprog::ProgrammerView, public servoprog::UpdateHost {
     Q_OBJECT
@@ -160,6 +161,9 @@ private:
     FileChooser chooseFile_;
     Asker ask_;
     FilePicker files_{chooseFile_, ask_};
+    // The file that Open or Save chose in the command running now.
+    std::optional<QString> chosen_;
+    std::unique_ptr<UnsavedEdits> edits_;
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
     bool updateRunning_ = false;

@@ -61,7 +61,8 @@ QGroupBox#cxgrpbx4::title { subcontrol-origin: margin; left: 8px; padding: 0 4px
 QPlainTextEdit#cxm1 { color: white; background: #485157; border: none; selection-background-color: #e08a2e; }
 QPlainTextEdit#cxm1:focus { border: 1px solid #e08a2e; }
 QLabel#lblHint { color: #7a868d; }
-QLabel#lblUpdateNote { color: #e08a2e; }
+QLabel#lblUpdateNote, QLabel#lblPending { color: #e08a2e; }
+QLabel#lblFile { color: #c9ced1; }
 QProgressBar#pbUpdate { color: white; background: #1a1210; border: 1px solid #5a656c; border-radius: 3px;
     text-align: center; }
 QProgressBar#pbUpdate::chunk { background: #e08a2e; border-radius: 2px; }

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDir>
@@ -896,6 +897,8 @@ private slots:
         QFETCH(bool, closes);
         plugInServo();
         rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        // That switch is an edit kept nowhere: Exit asks, and is told Yes.
+        if (closes) rig->replies.assign(5, true);
         for (const char* holder : {"vgbtnExit", "rztrAngle", "cbbLostPPM", "edtL2Time", "cxm1"}) {
             if (!rig->form->isVisible()) rig->form->show();
             activate();
@@ -1239,6 +1242,119 @@ private slots:
         QVERIFY(view->window()->width() > list->width());
         list->hidePopup();
         QCOMPARE(list->geometry(), QRect(368, 176, 113, 23));
+    }
+
+    bool markShown() { return child<QLabel>("lblPending")->isVisible(); }
+    void editAngle() { child<QSlider>("rztrAngle")->setValue(angle() == 200 ? 201 : 200); }
+    void saveFile(const char* name) {
+        rig->answers = {path(name)};
+        click("vgbtnSave");
+    }
+
+    // The banner line names the .svo file last opened or saved, and marks
+    // an edit until the editor is filled again from the servo or a file, or
+    // saved with its values.
+    void theBannerNamesTheFileAndMarksUnkeptEdits_data() {
+        QTest::addColumn<bool>("servo");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("save") << true << "save" << "b.svo" << false;
+        QTest::newRow("open") << true << "open" << "a.svo" << false;
+        QTest::newRow("read") << true << "read" << "" << false;
+        QTest::newRow("servo plugged in") << true << "replug" << "" << false;
+        // Whether the values reached the servo is not told to the window yet.
+        QTest::newRow("write") << true << "write" << "" << true;
+        // Without a servo, Save writes the bytes last loaded, not the editor.
+        QTest::newRow("save, no servo") << false << "save" << "b.svo" << true;
+        QTest::newRow("open, no servo") << false << "open" << "a.svo" << true;
+        QTest::newRow("save cancelled") << true << "cancel" << "" << true;
+        QTest::newRow("open of a missing file") << true << "missing" << "" << true;
+    }
+    void theBannerNamesTheFileAndMarksUnkeptEdits() {
+        QFETCH(bool, servo);
+        QFETCH(QString, action);
+        QFETCH(QString, file);
+        QFETCH(bool, marked);
+        rig->emulator.servo().setServoPresent(servo);
+        plugInServo();
+        QVERIFY(!markShown());
+        QCOMPARE(text("lblFile"), "");
+        if (action == "open") {
+            {
+                QFile a(path("a.svo"));
+                QVERIFY(a.open(QIODevice::WriteOnly));
+                a.write(QByteArray(95, '\x40'));
+            }
+        }
+        editAngle();
+        QVERIFY(markShown());
+
+        if (action == "save") {
+            saveFile("b");
+        } else if (action == "open" || action == "missing") {
+            rig->answers = {path(action == "open" ? "a.svo" : "missing.svo")};
+            click("vgbtnOpen");
+        } else if (action == "read") {
+            click("vgbtnRead");
+        } else if (action == "replug") {
+            rig->emulator.servo().setServoPresent(false);
+            rig->form->tmr1Timer();
+            rig->emulator.servo().setServoPresent(true);
+            rig->form->tmr1Timer();
+            QCOMPARE(log().last(), "Servo plug-in!");
+        } else if (action == "write") {
+            click("vgbtnWrite");
+            QCOMPARE(log().last(), "Success write parameter!");
+        } else if (action == "cancel") {
+            click("vgbtnSave");
+        }
+        QCOMPARE(text("lblFile"), file);
+        QCOMPARE(markShown(), marked);
+        QCOMPARE(boxes.size(), std::size_t(action == "missing" ? 1 : 0));
+    }
+
+    // Exit with edits kept nowhere asks once whether to leave without them.
+    void exitAsksBeforeLeavingUnkeptEdits_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("byButton");  // or the desktop's close request
+        QTest::addColumn<bool>("reply");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("nothing edited") << false << false << true << false << true << 0;
+        QTest::newRow("edited, Yes") << true << false << true << true << true << 1;
+        QTest::newRow("edited, No") << true << false << true << false << false << 1;
+        QTest::newRow("edited, closed by the desktop, Yes") << true << false << false << true << true << 1;
+        QTest::newRow("edited, closed by the desktop, No") << true << false << false << false << false << 1;
+        QTest::newRow("edited and saved") << true << true << true << false << true << 0;
+    }
+    void exitAsksBeforeLeavingUnkeptEdits() {
+        QFETCH(bool, edit);
+        QFETCH(bool, save);
+        QFETCH(bool, byButton);
+        QFETCH(bool, reply);
+        QFETCH(bool, leaves);
+        QFETCH(int, questions);
+        plugInServo();
+        if (edit) editAngle();
+        if (save) saveFile("kept.svo");
+        rig->replies = {reply};
+        if (byButton) {
+            click("vgbtnExit");
+        } else {
+            QCloseEvent request;
+            QApplication::sendEvent(rig->form.get(), &request);
+            if (request.isAccepted()) rig->form->hide();
+        }
+        QCOMPARE(rig->form->isVisible(), !leaves);
+        QCOMPARE(int(rig->questions.size()), questions);
+        if (questions > 0) QCOMPARE(rig->questions.front().first, Question::LeaveWithoutSaving);
+        if (!leaves) {
+            // The window carries on, the edit still marked.
+            QVERIFY(markShown());
+            QCOMPARE(angle(), 200);
+        }
     }
 
     void packageKeySetting_data() {
