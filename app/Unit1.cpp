@@ -228,7 +228,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (edits_->pending() &&
         !ask_(Question::LeaveWithoutSaving,
               "The editor holds values that are neither written to the servo nor saved to a file.\n"
-              "Leave without them?")) {
+              "Leave without saving them?")) {
         event->ignore();
         return;
     }

@@ -1,5 +1,6 @@
 #include "control_help.h"
 
+#include <QStringList>
 #include <QWidget>
 
 namespace control_help {
@@ -71,6 +72,23 @@ constexpr Help kHelp[] = {
     {"img8", "Video channel", "Opens the servoprog video channel in your browser."},
 };
 
+// A tooltip of plain text runs on one line across the screen, and Qt wraps a
+// rich one to a narrow column; this breaks it after about 60 characters.
+QString tooltip(const QString& sentence) {
+    constexpr qsizetype kLine = 60;
+    QStringList lines;
+    QString line;
+    for (const QString& word : sentence.split(' ')) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > kLine) {
+            lines << line.toHtmlEscaped();
+            line.clear();
+        }
+        line += (line.isEmpty() ? "" : " ") + word;
+    }
+    lines << line.toHtmlEscaped();
+    return "<p style=\"white-space:nowrap\">" + lines.join("<br>") + "</p>";
+}
+
 }  // namespace
 
 void describe(QWidget& window) {
@@ -82,8 +100,7 @@ void describe(QWidget& window) {
         }
         control->setAccessibleName(help.accessible);
         control->setAccessibleDescription(help.tip);
-        // As rich text the tip wraps instead of running across the screen.
-        control->setToolTip("<p>" + QString(help.tip).toHtmlEscaped() + "</p>");
+        control->setToolTip(tooltip(help.tip));
     }
 }
 

@@ -11,7 +11,7 @@
 namespace {
 // The file name and the mark share the line's right part; the hint ends before it.
 constexpr int kFileLeft = 312;
-constexpr int kRightMargin = 4;
+constexpr int kRightMargin = 14;
 
 QLabel* line(QWidget* parent, const char* name, const QString& text, int x) {
     auto* l = new QLabel(text, parent);

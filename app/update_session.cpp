@@ -8,6 +8,10 @@ UpdateSession::UpdateSession(QWidget& window, QWidget& controls, StatusLine& sta
     : controls_(controls), status_(status), running_(running), focus_(window.focusWidget()) {
     block_.emplace(&window);
     running_ = true;
+    // The window itself holds the focus meanwhile: disabling the controls
+    // would hand it on to the log, whose text cursor then blinks as if typing
+    // were possible.
+    window.setFocus(Qt::OtherFocusReason);
     controls_.setEnabled(false);
     status_.beginUpdate();
 }

@@ -734,8 +734,7 @@ private slots:
         QFETCH(bool, choose);
         QFETCH(QString, end);
         plugInServo();
-        QApplication::setActiveWindow(rig->form.get());
-        QVERIFY(QTest::qWaitForWindowActive(rig->form.get()));
+        activate();
         QSettings().setValue("links/community", "https://example.net/c");
         const int angleBefore = angle();
         if (choose) rig->answers = {makePackage()};
@@ -787,15 +786,16 @@ private slots:
         QFETCH(QList<int>, shown);
         QFETCH(QString, end);
         plugInServo();
-        QApplication::setActiveWindow(rig->form.get());
-        QVERIFY(QTest::qWaitForWindowActive(rig->form.get()));
+        activate();
         if (failingPacket >= 0) rig->emulator.bootloader().overrideAnswer(std::size_t(failingPacket), 0x3E);
         if (choose) rig->answers = {makePackage()};
         auto* bar = child<QProgressBar>("pbUpdate");
         QList<int> values;
         connect(bar, &QProgressBar::valueChanged, this, [&](int value) { values.append(value); });
         bool barShown = false, noteShown = false, hintShown = true, commandsEnabled = true;
+        QWidget* focusDuring = nullptr;
         rig->duringDialog = [&] {
+            focusDuring = QApplication::focusWidget();
             barShown = bar->isVisible();
             noteShown = child<QLabel>("lblUpdateNote")->isVisible();
             hintShown = child<QLabel>("lblHint")->isVisible();
@@ -809,6 +809,8 @@ private slots:
         QVERIFY(noteShown);
         QVERIFY(!hintShown);
         QVERIFY(!commandsEnabled);
+        // Not the log, which would show a text cursor.
+        QCOMPARE(focusDuring, rig->form.get());
         QVERIFY(!bar->isVisible());
         QVERIFY(!child<QLabel>("lblUpdateNote")->isVisible());
         QVERIFY(child<QLabel>("lblHint")->isVisible());
@@ -974,7 +976,7 @@ private slots:
             if (!focusable && !picture) continue;
             ++controls;
             QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
-            const QString tip = QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText();
+            const QString tip = tipText(widget);
             QVERIFY2(tip.endsWith('.') && tip.count(". ") == 0, qPrintable(widget->objectName() + ": " + tip));
             QCOMPARE(widget->accessibleDescription(), tip);
             if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->shortcut().isEmpty())
@@ -1004,8 +1006,8 @@ private slots:
     void tooltipsGiveRangeAndUnit() {
         QFETCH(QString, name);
         QFETCH(QString, range);
-        QVERIFY2(child<QWidget>(qPrintable(name))->toolTip().contains(range),
-                 qPrintable(child<QWidget>(qPrintable(name))->toolTip()));
+        const QString tip = tipText(child<QWidget>(qPrintable(name)));
+        QVERIFY2(tip.contains(range), qPrintable(tip));
     }
 
     // Focus shows as a mark along the control's edge in the accent colour.
@@ -1244,6 +1246,12 @@ private slots:
         QCOMPARE(list->geometry(), QRect(368, 176, 113, 23));
     }
 
+    // A tooltip as its reader sees it: the text, on one line.
+    static QString tipText(QWidget* widget) {
+        QString text = QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText();
+        text.replace(QChar::LineSeparator, ' ').replace('\n', ' ');
+        return text;
+    }
     bool markShown() { return child<QLabel>("lblPending")->isVisible(); }
     void editAngle() { child<QSlider>("rztrAngle")->setValue(angle() == 200 ? 201 : 200); }
     void saveFile(const char* name) {
