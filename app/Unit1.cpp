@@ -14,11 +14,11 @@
 
 #include "package_key.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QAbstractItemView>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QIcon>
@@ -74,6 +74,9 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     keyboard::setTabOrder(*this);
     control_help::describe(*this);
     FormCreate();
+    // From here on, what changes the editor is the user or a show.
+    edits_ = std::make_unique<UnsavedEdits>(programmer_->editorA(), *bindings_,
+                                            [this](bool pending) { status_->showPending(pending); });
     vgscn1->read->setFocus();
     watchController();
 }
@@ -90,8 +93,9 @@ void TForm1::setAsker(Asker asker) {
 
 TForm1::~TForm1() {
     FormDestroy();
-    edits_.reset();
+    // The bindings hold the observers that call the edits.
     bindings_.reset();
+    edits_.reset();
 }
 
 void TForm1::bindControls() {
@@ -120,7 +124,6 @@ void TForm1::bindControls() {
     bindings_->bind(f.rztr2, b.rztr2);
     bindings_->bind(f.rztr3, b.rztr3);
     bindings_->bind(f.ck1, b.ck1);
-    edits_ = std::make_unique<UnsavedEdits>(e, *bindings_, [this](bool pending) { status_->showPending(pending); });
 }
 
 namespace {

@@ -12,6 +12,11 @@ struct Help {
     const char* tip;         // tooltip
 };
 
+// The two families' pages share these settings.
+constexpr const char* kPowerTip =
+    "Sets the motor's drive power from 39.2 % to 100 %: more power gives more torque and speed and draws more current.";
+constexpr const char* kInversionTip = "Reverses the servo's direction of rotation for the same signal.";
+
 constexpr Help kHelp[] = {
     {"vgbtnRead", "Read", "Reads the parameters of the servo on the adapter into the editor (Ctrl+R)."},
     {"vgbtnWrite", "Write", "Writes the editor's values to the servo on the adapter (Ctrl+W)."},
@@ -26,9 +31,7 @@ constexpr Help kHelp[] = {
      "Sets how far the servo turns from one end of the stick travel to the other, from 0 to 255 (no unit)."},
     {"rztrNeutral", "Servo neutral",
      "Shifts the servo's centre position by -128 to 127 steps, 0 being the factory centre."},
-    {"rztrPWM", "PWM power",
-     "Sets the motor's drive power from 39.2 % to 100 %: more power gives more torque and speed and draws more "
-     "current."},
+    {"rztrPWM", "PWM power", kPowerTip},
     {"rztrDamping", "Damping factor",
      "Sets how strongly the servo brakes as it reaches its position, from 50 to 600 (no unit): more damping, less "
      "overshoot."},
@@ -36,7 +39,7 @@ constexpr Help kHelp[] = {
      "Sets how small a change of the signal the servo follows, in four steps from Ultra High to Low."},
     {"ckSoftStart", "Soft start",
      "Makes the servo move slowly to its first position after power-up instead of jumping there."},
-    {"ckInv", "Inversion", "Reverses the servo's direction of rotation for the same signal."},
+    {"ckInv", "Inversion", kInversionTip},
     {"ckNB", "Narrow band",
      "Makes the servo take narrow-band signals of 450 to 1050 µs instead of the standard range, and halves the "
      "angle to match."},
@@ -59,10 +62,8 @@ constexpr Help kHelp[] = {
     {"edtL3PWM", "Level 3 power", "Sets the power the servo keeps at overload level 3, from 29 % to 100 %."},
 
     {"rztr2", "ProPTL", "Sets the servo's protection time (ProPTL), from 0.0 to 25.5 s."},
-    {"rztr3", "PWM power",
-     "Sets the motor's drive power from 39.2 % to 100 %: more power gives more torque and speed and draws more "
-     "current."},
-    {"ck1", "Inversion", "Reverses the servo's direction of rotation for the same signal."},
+    {"rztr3", "PWM power", kPowerTip},
+    {"ck1", "Inversion", kInversionTip},
 
     {"cxm1", "Message log", "Shows what the adapter, the servo and each command report, the newest line last."},
     {"img1", "Header", "Drag the header to move the window."},

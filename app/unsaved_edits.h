@@ -19,8 +19,9 @@ class FamilyAEditor;
 
 class UnsavedEdits {
 public:
-    // Watches the editor's value controls through `bindings`, which must
-    // outlive no control; `changed` hears every change of pending().
+    // Watches the editor's value controls through `bindings`, whose
+    // observers call this object: the bindings must go first. `changed`
+    // hears every change of pending().
     UnsavedEdits(servoprog::FamilyAEditor& editor, Bindings& bindings, std::function<void(bool pending)> changed);
 
     bool pending() const { return pending_; }
