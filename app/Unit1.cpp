@@ -3,18 +3,23 @@
 #include "application.h"
 #include "bindings.h"
 #include "command_column.h"
+#include "control_help.h"
+#include "keyboard.h"
 #include "log_pane.h"
 #include "picture.h"
+#include "status_line.h"
 #include "theme.h"
+#include "unsaved_edits.h"
+#include "update_session.h"
 
 #include "cipher/package_key.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -42,16 +47,19 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
           programmer_->transport(), *this,
           std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()))),
       bindings_(std::make_unique<Bindings>()),
-      chooseFile_([this](FileDialog dialog) { return runFileDialog(dialog); }),
       openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       startMove_([this] {
           if (QWindow* handle = windowHandle()) handle->startSystemMove();
       }) {
     registerArtwork();
+    setFileChooser({});
+    setAsker({});
     // The installed icon when there is one, so the taskbar matches the menu.
     setWindowIcon(QIcon::fromTheme("servoprog", QIcon(":/art/icon.svg")));
     buildLayout();
-    setStyleSheet(theme::styleSheet());
+    // On the page, not the form: dialogs and message boxes are the form's
+    // children too, and white labels would vanish on their light background.
+    cxpgcntrl2->setStyleSheet(theme::styleSheet());
 
     tmr1 = new QTimer(this);
     tmr1->setObjectName("tmr1");
@@ -63,13 +71,31 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
 
     bindControls();
     connectHandlers();
+    keyboard::setTabOrder(*this);
+    control_help::describe(*this);
     FormCreate();
+    // From here on, what changes the editor is the user or a show.
+    edits_ = std::make_unique<UnsavedEdits>(programmer_->editorA(), *bindings_,
+                                            [this](bool pending) { status_->showPending(pending); });
+    vgscn1->read->setFocus();
     watchController();
+}
+
+void TForm1::setFileChooser(FileChooser chooser) {
+    if (!chooser) chooser = [this](FileDialog dialog) { return runFileDialog(this, dialog); };
+    chooseFile_ = std::move(chooser);
+}
+
+void TForm1::setAsker(Asker asker) {
+    if (!asker) asker = [this](Question question, const QString& text) { return askInBox(this, question, text); };
+    ask_ = std::move(asker);
 }
 
 TForm1::~TForm1() {
     FormDestroy();
+    // The bindings hold the observers that call the edits.
     bindings_.reset();
+    edits_.reset();
 }
 
 void TForm1::bindControls() {
@@ -177,6 +203,9 @@ void TForm1::FormCreate() {
     QFont list = a.cbbLostPPM->font();
     list.setFamily(theme::displayFace);
     a.cbbLostPPM->setFont(list);
+    // The open list too: Qt widens it to the longest item as measured in the
+    // box's face, and the list's own wider face would cut that item short.
+    a.cbbLostPPM->view()->setFont(list);
     QFont info = a.cxlblServoName->font();
     info.setFamily(theme::displayFace);
     for (QLabel* l : {a.cxlblServoName, a.cxlblManuf, a.cxlblFirm}) {
@@ -199,6 +228,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (edits_->pending() &&
+        !ask_(Question::LeaveWithoutSaving,
+              "The editor holds values that are neither written to the servo nor saved to a file.\n"
+              "Leave without saving them?")) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
 }
 
@@ -218,22 +254,40 @@ void TForm1::openLink(settings::Link link) {
     if (!url.isEmpty()) openUrl_(url);
 }
 
-void TForm1::imgReadClick() { programmer_->imgReadClick(); }
+void TForm1::imgReadClick() {
+    edits_->whileShowing([this] { programmer_->imgReadClick(); });
+}
+
 void TForm1::img5Click() { programmer_->img5Click(); }
-void TForm1::imgOpenClick() { programmer_->imgOpenClick(); }
-void TForm1::imgSaveClick() { programmer_->imgSaveClick(); }
-void TForm1::tmr1Timer() { programmer_->tmr1Timer(); }
+
+void TForm1::imgOpenClick() {
+    chosen_.reset();
+    edits_->whileShowing([this] { programmer_->imgOpenClick(); });
+    if (chosen_) status_->showFile(*chosen_);
+}
+
+void TForm1::imgSaveClick() {
+    chosen_.reset();
+    programmer_->imgSaveClick();
+    if (!chosen_) return;
+    status_->showFile(*chosen_);
+    // Only a family-A servo's save takes the editor's values into the file.
+    if (programmer_->state().Family == ServoFamily::FamilyA) edits_->kept();
+}
+
+void TForm1::tmr1Timer() {
+    edits_->whileShowing([this] { programmer_->tmr1Timer(); });
+}
 
 void TForm1::imgUPFClick() {
     const auto key = packageKey();
     if (!key) return;
     update_->setPackageKey(*key);
-    updateRunning_ = true;
-    struct Finish {
-        bool& flag;
-        ~Finish() { flag = false; }
-    } finish{updateRunning_};
+    const UpdateSession session(*this, *rzpnl1, *status_, updateRunning_);
     update_->imgUPFClick();
+    // Only a listing sent to its end starts the poll timer again after the
+    // progress began; the update has no other way to say so yet.
+    if (status_->progressShown() && tmr1->isActive()) status_->showProgress(100);
 }
 
 void TForm1::imgExitClick() {
@@ -273,41 +327,31 @@ void TForm1::setPollTimer(bool enabled) {
 }
 
 std::optional<std::string> TForm1::chooseOpenFile() {
-    if (auto file = chooseFile_(FileDialog::OpenConfig)) return file->toStdString();
+    chosen_ = files_.open(FileDialog::OpenConfig);
+    if (chosen_) return chosen_->toStdString();
     return std::nullopt;
 }
 
 std::optional<std::string> TForm1::chooseSaveFile() {
-    if (auto file = chooseFile_(FileDialog::SaveConfig)) return file->toStdString();
+    chosen_ = files_.save();
+    if (chosen_) return chosen_->toStdString();
     return std::nullopt;
 }
 
 std::optional<std::filesystem::path> TForm1::choosePackage() {
-    if (auto file = chooseFile_(FileDialog::OpenPackage)) return std::filesystem::path(file->toStdString());
+    if (auto file = files_.open(FileDialog::OpenPackage)) return std::filesystem::path(file->toStdString());
     return std::nullopt;
 }
 
 void TForm1::betweenPackets() {
-    // Paint and window-system events only: the desktop keeps seeing a live
-    // window, while clicks, keys and hot-plug events wait for the update.
+    // The desktop keeps seeing a live window. Input is taken from the window
+    // system here only to be dropped by the update's InputBlock: left queued
+    // it would run once the update ends. Hot-plug events wait for the end.
     logRepaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
-std::optional<QString> TForm1::runFileDialog(FileDialog dialog) {
-    static const QStringList openFilters = {"Servo config file(*.svo)", "Servo firewire file(*.sfw)"};
-    QFileDialog box(this);
-    box.setObjectName(dialog == FileDialog::SaveConfig ? "dlgSave1" : "dlgOpen1");
-    if (dialog == FileDialog::SaveConfig) {
-        box.setAcceptMode(QFileDialog::AcceptSave);
-        box.setNameFilters({"Servo config file(*.svo)"});
-        box.setOption(QFileDialog::DontConfirmOverwrite);
-    } else {
-        box.setAcceptMode(QFileDialog::AcceptOpen);
-        box.setNameFilters(openFilters);
-        box.selectNameFilter(openFilters[dialog == FileDialog::OpenPackage ? 1 : 0]);
-    }
-    box.setFileMode(QFileDialog::AnyFile);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return std::nullopt;
-    return box.selectedFiles().first();
+void TForm1::showProgress(int percent) {
+    UpdateHost::showProgress(percent);
+    status_->showProgress(percent);
 }

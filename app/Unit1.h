@@ -8,6 +8,8 @@
 // outlive it.
 #pragma once
 
+#include "file_picker.h"
+#include "questions.h"
 #include "settings.h"
 
 #include "cipher/Xaes.h"
@@ -34,18 +36,21 @@ class Bindings;
 class CommandColumn;
 class LogPane;
 class Picture;
+class StatusLine;
+class UnsavedEdits;
 
 class TForm1 : public QWidget, public servoprog::ProgrammerView, public servoprog::UpdateHost {
     Q_OBJECT
 public:
-    enum class FileDialog { OpenConfig, SaveConfig, OpenPackage };
-    // Asks the user for a file; nullopt when cancelled. Tests answer instead.
-    using FileChooser = std::function<std::optional<QString>(FileDialog dialog)>;
+    using FileDialog = ::FileDialog;
+    using FileChooser = ::FileChooser;
 
     TForm1(servoprog::HidController& jv1, servoprog::Clock& clock, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // An empty chooser or asker brings the real dialogs back.
+    void setFileChooser(FileChooser chooser);
+    void setAsker(Asker asker);
     // Opens web addresses; tests record them instead.
     void setUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
     // Hands the window to the window system's move; tests count the calls.
@@ -88,6 +93,7 @@ public:
     void stopPollTimer() override { setPollTimer(false); }
     std::optional<std::filesystem::path> choosePackage() override;
     void betweenPackets() override;
+    void showProgress(int percent) override;
 
     // Family-A editor widgets, by form name.
     struct FamilyAWidgets {
@@ -121,7 +127,6 @@ private:
     void route(Sender* sender, Signal signal, void (TForm1::*handler)());
     void watchController();
     void openLink(settings::Link link);
-    std::optional<QString> runFileDialog(FileDialog dialog);
     // The package key from the settings, with its length checked by xs1.
     std::optional<std::vector<std::uint8_t>> packageKey();
 
@@ -141,6 +146,7 @@ private:
     LogPane* cxm1 = nullptr;
     QLabel* cxlbl3 = nullptr;
     CommandColumn* vgscn1 = nullptr;
+    StatusLine* status_ = nullptr;
     QTimer* tmr1 = nullptr;
     QSocketNotifier* hotPlug_ = nullptr;
     FamilyAWidgets a{};
@@ -153,6 +159,11 @@ private:
     // Declared after the Programmer: it lets go of the controls first.
     std::unique_ptr<Bindings> bindings_;
     FileChooser chooseFile_;
+    Asker ask_;
+    FilePicker files_{chooseFile_, ask_};
+    // The file that Open or Save chose in the command running now.
+    std::optional<QString> chosen_;
+    std::unique_ptr<UnsavedEdits> edits_;
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
     bool updateRunning_ = false;

@@ -7,6 +7,7 @@
 #include "command_column.h"
 #include "log_pane.h"
 #include "picture.h"
+#include "status_line.h"
 #include "theme.h"
 
 #include <QCheckBox>
@@ -83,7 +84,9 @@ QWidget* page(QStackedWidget* control, const char* name) {
 
 void TForm1::buildLayout() {
     setObjectName("Form1");
-    setWindowTitle("Form1");
+    // The title bar is gone, but the taskbar and the task switcher show the
+    // title: the program's name, not the form's.
+    setWindowTitle("servoprog");
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(652, 577);
     setFont(theme::font(theme::defaultFace, 11));
@@ -114,6 +117,7 @@ void TForm1::buildLayout() {
         p->setEnabled(false);
     }
     imgConn->hide();
+    status_ = new StatusLine(tsMain);
 
     cxm1 = new LogPane("cxm1", tsMain);
     cxm1->setGeometry(440, 64, 241, 121);

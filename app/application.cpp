@@ -10,7 +10,8 @@ void showBox(ServoApplication::MessageKind kind, const QString& title, const QSt
 
 ServoApplication::ServoApplication(int& argc, char** argv) : QApplication(argc, argv), presenter_(showBox) {
     setApplicationName("servoprog");
-    setApplicationDisplayName(kTitle);
+    // No display name: the platform would add it to every window title
+    // ("servoprog — Program Software"); kTitle titles the error box alone.
     setOrganizationName("servoprog");
 }
 

@@ -18,6 +18,8 @@ class QMessageBox;
 class ServoApplication : public QApplication {
     Q_OBJECT
 public:
+    // The application's title, which titles the standard error box. Windows
+    // show their own titles; the desktop shows the main window as "servoprog".
     static constexpr const char* kTitle = "Program Software";
 
     // An escaped exception is an error over the active window (stop icon); a

@@ -20,7 +20,11 @@ Bindings::~Bindings() {
 
 void Bindings::observe(Observable& control, std::function<void()> refresh) {
     refresh();
-    observers_.emplace_back(&control, control.addObserver(std::move(refresh)));
+    watch(control, std::move(refresh));
+}
+
+void Bindings::watch(Observable& control, std::function<void()> onChange) {
+    observers_.emplace_back(&control, control.addObserver(std::move(onChange)));
 }
 
 void Bindings::bind(TrackBar& control, QSlider* widget) {

@@ -42,6 +42,8 @@ public:
     void bind(servoprog::SpinEdit& control, QDoubleSpinBox* widget);
     void bind(servoprog::ComboBox& control, QComboBox* widget);
     void bind(servoprog::Label& control, QLabel* widget);
+    // Calls `onChange` after every later change of `control`, with no widget.
+    void watch(servoprog::Observable& control, std::function<void()> onChange);
 
 private:
     void observe(servoprog::Observable& control, std::function<void()> refresh);

@@ -1,5 +1,8 @@
 // The command column: a dark panel with the six command buttons, each drawn
-// in code (rounded slate face, narrow bold caption) so it scales cleanly.
+// in code (rounded slate face, narrow bold caption, an accent ring while it
+// has the focus) so it scales cleanly. Each command has its shortcut: Ctrl+R
+// Read, Ctrl+W Write, Ctrl+O Open, Ctrl+S Save, Ctrl+U firmware update,
+// Ctrl+Q Exit.
 #pragma once
 
 #include <QAbstractButton>
@@ -13,6 +16,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 };
 
 class CommandColumn : public QWidget {

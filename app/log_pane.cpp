@@ -10,10 +10,14 @@ LogPane::LogPane(const QString& objectName, QWidget* parent) : QPlainTextEdit(pa
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
 }
 
 void LogPane::appendLine(const QString& line) {
     appendPlainText(line);
+    // The pane follows its text cursor only while that stands at the end;
+    // a click into the log would stop it following the progress.
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void LogPane::deleteLastLine() {

@@ -1,5 +1,6 @@
 // The message log pane: one message per paragraph, wrapped to the pane's
-// width, no line limit. It stays editable like an ordinary memo.
+// width, no line limit. It stays editable like an ordinary memo, but Tab
+// moves the focus on, and a new line always scrolls into sight.
 #pragma once
 
 #include <QPlainTextEdit>

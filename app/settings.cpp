@@ -3,6 +3,8 @@
 #include "cipher/package_key.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace settings {
@@ -34,6 +36,22 @@ QString packageKeyHex() {
     const auto& key = cipher::kFirmwarePackageKey;
     const QByteArray fallback(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size()));
     return QSettings().value("update/packageKey", QString::fromLatin1(fallback.toHex())).toString();
+}
+
+namespace {
+const char* folderKey(Folder folder) {
+    return folder == Folder::Package ? "folders/package" : "folders/config";
+}
+}  // namespace
+
+QString lastFolder(Folder folder) {
+    const QString stored = QSettings().value(folderKey(folder)).toString();
+    if (!stored.isEmpty() && QFileInfo(stored).isDir()) return stored;
+    return QDir::homePath();
+}
+
+void setLastFolder(Folder folder, const QString& path) {
+    QSettings().setValue(folderKey(folder), path);
 }
 
 }  // namespace settings

@@ -3,9 +3,11 @@
 //
 //   links/home, links/community, links/videos   web addresses of the link areas
 //   update/packageKey                            firmware package key, hexadecimal
+//   folders/config, folders/package              where the last .svo file and the
+//                                                last firmware package were chosen
 //
 // A missing link falls back to the project's own pages, a missing key to the
-// key the packages are made with.
+// key the packages are made with, a missing folder to the home folder.
 #pragma once
 
 #include <QString>
@@ -21,5 +23,12 @@ QUrl linkAddress(Link link);
 
 // The package key as stored: 32, 48 or 64 hexadecimal digits when valid.
 QString packageKeyHex();
+
+enum class Folder { Config, Package };
+
+// Where the last file of this kind was chosen; the home folder before the
+// first choice and when that folder is gone.
+QString lastFolder(Folder folder);
+void setLastFolder(Folder folder, const QString& path);
 
 }  // namespace settings

@@ -31,6 +31,8 @@ QFont font(const char* face, int pixelSize, bool bold = false);
 
 namespace theme {
 // The dark look of the editor's controls (sliders, check boxes, spin edits,
-// the drop-down list, group boxes, the log's scroll bar).
+// the drop-down list, group boxes, the log's scroll bar, the status line and
+// the controls' tooltips). It is meant for the main page only: set on the
+// form it would reach into the form's dialogs.
 QString styleSheet();
 }  // namespace theme

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "application.h"
 #include "startup.h"
+#include "theme.h"
 
 #include "cipher/Xaes.h"
 #include "cipher/package_key.h"
@@ -12,13 +13,22 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSlider>
 #include <QStackedWidget>
@@ -26,7 +36,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
+#include <qpa/qwindowsysteminterface.h>
+
+#include <cmath>
 #include <deque>
 #include <fstream>
 
@@ -53,16 +67,26 @@ struct Rig {
     std::vector<QUrl> opened;
     int moves = 0;
     std::function<void()> duringDialog;
+    std::deque<bool> replies;  // to questions; No when none is left
+    std::vector<std::pair<Question, QString>> questions;
     QTemporaryDir dir;
 
-    Rig() {
-        form->setFileChooser([this](TForm1::FileDialog dialog) -> std::optional<QString> {
+    // Without `answerDialogs` the window shows its real dialogs.
+    explicit Rig(bool answerDialogs = true) {
+        if (answerDialogs) form->setFileChooser([this](TForm1::FileDialog dialog) -> std::optional<QString> {
             asked.push_back(dialog);
             if (duringDialog) duringDialog();
             if (answers.empty()) return std::nullopt;
             auto answer = answers.front();
             answers.pop_front();
             return answer;
+        });
+        form->setAsker([this](Question question, const QString& text) {
+            questions.emplace_back(question, text);
+            if (replies.empty()) return false;
+            const bool reply = replies.front();
+            replies.pop_front();
+            return reply;
         });
         form->setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
         form->setWindowMover([this] { ++moves; });
@@ -103,9 +127,22 @@ class WindowTest : public QObject {
         QTest::keyClick(edit, Qt::Key_Return);
     }
     QString path(const char* name) { return rig->dir.filePath(name); }
+    void activate() {
+        QApplication::setActiveWindow(rig->form.get());
+        if (!QTest::qWaitForWindowActive(rig->form.get())) qFatal("the window does not become active");
+    }
+    // The control that has the focus, by form name (a spin edit's inner
+    // line edit counts as the spin edit).
+    QString focused() {
+        QWidget* widget = QApplication::focusWidget();
+        while (widget != nullptr && widget->objectName().isEmpty()) widget = widget->parentWidget();
+        return widget == nullptr ? QString() : widget->objectName();
+    }
 
 private slots:
     void initTestCase() {
+        // The faces the program draws with, as servoprog sets them up.
+        theme::installFontSubstitutes();
         QStandardPaths::setTestModeEnabled(true);
         QSettings().clear();
         ServoApplication::instance()->setErrorPresenter(
@@ -644,6 +681,688 @@ private slots:
         QVERIFY(!closed);
         QVERIFY(rig->form->isVisible());
         QCOMPARE(log().last(), "Success Update!");
+    }
+
+    // Every kind of input a user can make on the window: clicks on each
+    // command, the editor, the header and the links, keys and shortcuts, and
+    // a click and a shortcut queued by the window system as a real mouse and
+    // keyboard queue them.
+    void sendAllKindsOfInput() {
+        TForm1& form = *rig->form;
+        for (const char* button : {"vgbtnWrite", "vgbtnRead", "vgbtnOpen", "vgbtnSave", "vgbtnUPF", "vgbtnExit"})
+            click(button);
+        clickBox("ckInv");
+        QTest::keyClick(child<QSlider>("rztrAngle"), Qt::Key_End);
+        QTest::keyClicks(child<QPlainTextEdit>("cxm1"), "typed");
+        for (Qt::Key key : {Qt::Key_R, Qt::Key_W, Qt::Key_O, Qt::Key_S, Qt::Key_U, Qt::Key_Q})
+            QTest::keyClick(&form, key, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_Return);
+        QTest::keyClick(&form, Qt::Key_Space);
+        QTest::mouseClick(child<QWidget>("img7"), Qt::LeftButton);
+        QWidget* header = child<QWidget>("img1");
+        QTest::mousePress(header, Qt::LeftButton, {}, {20, 10});
+        QMouseEvent move(QEvent::MouseMove, QPointF(70, 12), header->mapToGlobal(QPointF(70, 12)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header, &move);
+        QTest::mouseRelease(header, Qt::LeftButton, {}, {70, 12});
+
+        using Queued = QWindowSystemInterface::AsynchronousDelivery;
+        QWindow* window = form.windowHandle();
+        const QPointF write = child<QWidget>("vgbtnWrite")->mapTo(&form, QPointF(40, 15));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QWindowSystemInterface::handleMouseEvent<Queued>(
+                window, write, window->mapToGlobal(write),
+                type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton, Qt::LeftButton,
+                type);
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<Queued>(window, type, Qt::Key_Q, Qt::ControlModifier);
+    }
+
+    // While an update runs the window takes no input, and what was made
+    // then is dropped: after the update nothing of it runs.
+    void inputDuringAnUpdateIsDropped_data() {
+        QTest::addColumn<bool>("whileChoosing");
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("while the package is chosen") << true << true << "Success Update!";
+        QTest::newRow("between packets") << false << true << "Success Update!";
+        // No packet is sent: nothing lets events through before the end.
+        QTest::newRow("while choosing, then cancelled") << true << false << "Error Update,please check connect.";
+    }
+    void inputDuringAnUpdateIsDropped() {
+        QFETCH(bool, whileChoosing);
+        QFETCH(bool, choose);
+        QFETCH(QString, end);
+        plugInServo();
+        activate();
+        QSettings().setValue("links/community", "https://example.net/c");
+        const int angleBefore = angle();
+        if (choose) rig->answers = {makePackage()};
+        QStringList seen;
+        const auto during = [&] {
+            rig->duringDialog = nullptr;  // once, even where a click reopens the chooser
+            sendAllKindsOfInput();
+            seen = log();
+        };
+        if (whileChoosing) {
+            rig->duringDialog = during;
+        } else {
+            QTimer::singleShot(0, rig->form.get(), during);
+        }
+        click("vgbtnUPF");
+        QVERIFY(!seen.isEmpty());
+        // What the window system still holds would be delivered now.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(log().last(), end);
+        QVERIFY(!log().join('\n').contains("typed"));
+        QCOMPARE(rig->asked, std::vector{TForm1::FileDialog::OpenPackage});
+        QVERIFY(rig->form->isVisible());
+        QCOMPARE(angle(), angleBefore);
+        QVERIFY(!child<QCheckBox>("ckInv")->isChecked());
+        QVERIFY(rig->opened.empty());
+        QCOMPARE(rig->moves, 0);
+
+        // Input made after the update runs as usual.
+        click("vgbtnRead");
+        QCOMPARE(log().last(), "Success read parameter!");
+    }
+
+    // The banner line carries the progress bar and the note while the
+    // update runs; on success the bar ends at 100 %.
+    void updateShowsItsProgressInTheBanner_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<int>("failingPacket");  // -1: none
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("success") << true << -1 << QList<int>{0, 33, 66, 100} << "Success Update!";
+        QTest::newRow("record refused") << true << 1 << QList<int>{0, 33} << "Error Update,please check connect.";
+        QTest::newRow("cancelled") << false << -1 << QList<int>{0} << "Error Update,please check connect.";
+    }
+    void updateShowsItsProgressInTheBanner() {
+        QFETCH(bool, choose);
+        QFETCH(int, failingPacket);
+        QFETCH(QList<int>, shown);
+        QFETCH(QString, end);
+        plugInServo();
+        activate();
+        if (failingPacket >= 0) rig->emulator.bootloader().overrideAnswer(std::size_t(failingPacket), 0x3E);
+        if (choose) rig->answers = {makePackage()};
+        auto* bar = child<QProgressBar>("pbUpdate");
+        QList<int> values;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) { values.append(value); });
+        bool barShown = false, noteShown = false, hintShown = true, commandsEnabled = true;
+        QWidget* focusDuring = nullptr;
+        rig->duringDialog = [&] {
+            focusDuring = QApplication::focusWidget();
+            barShown = bar->isVisible();
+            noteShown = child<QLabel>("lblUpdateNote")->isVisible();
+            hintShown = child<QLabel>("lblHint")->isVisible();
+            commandsEnabled = child<QWidget>("vgbtnWrite")->isEnabled();
+        };
+        click("vgbtnUPF");
+
+        QCOMPARE(values, shown);
+        QCOMPARE(log().last(), end);
+        QVERIFY(barShown);
+        QVERIFY(noteShown);
+        QVERIFY(!hintShown);
+        QVERIFY(!commandsEnabled);
+        // Not the log, which would show a text cursor.
+        QCOMPARE(focusDuring, rig->form.get());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!child<QLabel>("lblUpdateNote")->isVisible());
+        QVERIFY(child<QLabel>("lblHint")->isVisible());
+        QVERIFY(child<QWidget>("vgbtnWrite")->isEnabled());
+        // The focus is back on the button, not on the log it moved to.
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>("vgbtnUPF"));
+    }
+
+    void tabGoesThroughTheWindowInReadingOrder_data() {
+        QTest::addColumn<bool>("overload");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QStringList>("order");
+        const QStringList column = {"vgbtnWrite", "vgbtnOpen", "vgbtnSave", "vgbtnUPF", "vgbtnExit"};
+        const QStringList basic = {"rztrAngle", "rztrNeutral", "rztrPWM", "rztrDamping", "rztrSensi",
+                                   "ckSoftStart", "ckInv", "ckNB", "ckSSR", "cbbLostPPM", "ckOLpro"};
+        const QStringList levels = {"edtL1Time", "edtL1PWM", "edtL2Time", "edtL2PWM", "edtL3Time", "edtL3PWM"};
+        const QStringList off = column + basic + QStringList{"cxm1", "vgbtnRead"};
+        const QStringList on = column + basic + levels + QStringList{"cxm1", "vgbtnRead"};
+        const auto backwards = [](QStringList order) {
+            order.removeLast();
+            std::reverse(order.begin(), order.end());
+            return order << "vgbtnRead";
+        };
+        // The overload levels take part only while the protection is on.
+        QTest::newRow("Tab, protection off") << false << Qt::KeyboardModifiers() << off;
+        QTest::newRow("Tab, protection on") << true << Qt::KeyboardModifiers() << on;
+        QTest::newRow("Shift+Tab, protection off")
+            << false << Qt::KeyboardModifiers(Qt::ShiftModifier) << backwards(off);
+        QTest::newRow("Shift+Tab, protection on") << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << backwards(on);
+    }
+    void tabGoesThroughTheWindowInReadingOrder() {
+        QFETCH(bool, overload);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QStringList, order);
+        activate();
+        QCOMPARE(focused(), "vgbtnRead");
+        if (overload) rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        QStringList visited;
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            visited << focused();
+        }
+        QCOMPARE(visited, order);
+        QVERIFY(!child<QPlainTextEdit>("cxm1")->toPlainText().contains('\t'));
+    }
+
+    void enterAndSpacePressTheFocusedButton_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+        QTest::newRow("Space") << Qt::Key_Space;
+    }
+    void enterAndSpacePressTheFocusedButton() {
+        QFETCH(Qt::Key, key);
+        plugInServo();
+        activate();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(log().last(), "Success read parameter!");
+        // Held down, the key repeats; the command does not.
+        const qsizetype lines = log().size();
+        QTest::keyPress(QApplication::focusWidget(), key);
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+        QTest::keyRelease(QApplication::focusWidget(), key);
+        QCOMPARE(log().size(), lines + 1);
+    }
+
+    // Each shortcut works wherever the focus is, a text field included.
+    void shortcutsRunTheirCommands_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("line");  // the log's last line afterwards, if any
+        QTest::addColumn<int>("dialog");    // the file chooser asked, -1 none
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Ctrl+R") << Qt::Key_R << "Success read parameter!" << -1 << false;
+        QTest::newRow("Ctrl+W") << Qt::Key_W << "Success write parameter!" << -1 << false;
+        QTest::newRow("Ctrl+O") << Qt::Key_O << "" << int(TForm1::FileDialog::OpenConfig) << false;
+        QTest::newRow("Ctrl+S") << Qt::Key_S << "" << int(TForm1::FileDialog::SaveConfig) << false;
+        QTest::newRow("Ctrl+U") << Qt::Key_U << "Error Update,please check connect."
+                                << int(TForm1::FileDialog::OpenPackage) << false;
+        QTest::newRow("Ctrl+Q") << Qt::Key_Q << "" << -1 << true;
+    }
+    void shortcutsRunTheirCommands() {
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, line);
+        QFETCH(int, dialog);
+        QFETCH(bool, closes);
+        plugInServo();
+        rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        // That switch is an edit kept nowhere: Exit asks, and is told Yes.
+        if (closes) rig->replies.assign(5, true);
+        for (const char* holder : {"vgbtnExit", "rztrAngle", "cbbLostPPM", "edtL2Time", "cxm1"}) {
+            if (!rig->form->isVisible()) rig->form->show();
+            activate();
+            child<QWidget>(holder)->setFocus();
+            rig->asked.clear();
+            child<QPlainTextEdit>("cxm1")->appendPlainText("before");
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+            if (closes) {
+                QTRY_VERIFY2(!rig->form->isVisible(), holder);
+                continue;
+            }
+            if (!line.isEmpty()) QTRY_COMPARE(log().last(), line);
+            if (dialog >= 0) {
+                QTRY_COMPARE(rig->asked.size(), std::size_t{1});
+                QCOMPARE(int(rig->asked.front()), dialog);
+            }
+            QVERIFY2(rig->form->isVisible(), holder);
+        }
+    }
+
+    // An edit still being typed is taken before the command runs, whether
+    // the command comes from a click or its shortcut.
+    void saveTakesAnEditStillBeingTyped_data() {
+        QTest::addColumn<bool>("shortcut");
+        QTest::newRow("click") << false;
+        QTest::newRow("Ctrl+S") << true;
+    }
+    void saveTakesAnEditStillBeingTyped() {
+        QFETCH(bool, shortcut);
+        plugInServo();
+        activate();
+        clickBox("ckOLpro");
+        auto* time = child<QDoubleSpinBox>("edtL2Time");
+        time->setFocus();
+        time->selectAll();
+        QTest::keyClicks(time, "7.3");
+        rig->answers = {path("typed.svo")};
+        if (shortcut) {
+            QTest::keyClick(time, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            click("vgbtnSave");
+        }
+        QTRY_COMPARE(rig->asked.size(), std::size_t{1});
+        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), 7.3);
+        QVERIFY(QFile::exists(path("typed.svo")));
+    }
+
+    // A new line scrolls into sight even after the user has clicked into
+    // the log and scrolled it back.
+    void theLogScrollsToEachNewLine() {
+        plugInServo();
+        auto* pane = child<QPlainTextEdit>("cxm1");
+        for (int i = 0; i < 40; ++i) rig->form->logAppend("line " + std::to_string(i));
+        pane->setTextCursor(QTextCursor(pane->document()));
+        pane->verticalScrollBar()->setValue(0);
+        for (const char* line : {"Boot Version:V103", "Update....Don't Remove device!"}) {
+            rig->form->logAppend(line);
+            QCoreApplication::processEvents();
+            QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
+            QVERIFY(pane->viewport()->rect().contains(pane->cursorRect(QTextCursor(pane->document()->lastBlock()))));
+        }
+    }
+
+    // Every control a user can reach says what it does, and has a name for
+    // a screen reader.
+    void everyControlHasATooltipAndAnAccessibleName() {
+        int controls = 0;
+        for (QWidget* widget : rig->form->findChildren<QWidget*>()) {
+            // Qt's own inner parts ("qt_spinbox_lineedit") speak through their control.
+            const bool focusable = widget->focusPolicy() != Qt::NoFocus && !widget->isHidden() &&
+                                   !widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_");
+            const bool picture = QStringList{"img1", "img2", "img7", "img8"}.contains(widget->objectName());
+            if (!focusable && !picture) continue;
+            ++controls;
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+            const QString tip = tipText(widget);
+            QVERIFY2(tip.endsWith('.') && tip.count(". ") == 0, qPrintable(widget->objectName() + ": " + tip));
+            QCOMPARE(widget->accessibleDescription(), tip);
+            if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->shortcut().isEmpty())
+                QVERIFY2(tip.contains(button->shortcut().toString(QKeySequence::NativeText)), qPrintable(tip));
+        }
+        QCOMPARE(controls, 6 + 11 + 6 + 3 + 1 + 4);
+    }
+
+    // The range and unit a setting takes, in its tooltip.
+    void tooltipsGiveRangeAndUnit_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("range");
+        const auto row = [](const char* name, const char* range) { QTest::newRow(name) << QString(name) << range; };
+        row("rztrAngle", "0 to 255");
+        row("rztrNeutral", "-128 to 127");
+        row("rztrPWM", "39.2 % to 100 %");
+        row("rztrDamping", "50 to 600");
+        row("rztrSensi", "Ultra High to Low");
+        row("ckNB", "450 to 1050 µs");
+        row("ckSSR", "130 to 470 µs");
+        row("cbbLostPPM", "Go Neutral Position");
+        for (const char* time : {"edtL1Time", "edtL2Time", "edtL3Time"}) row(time, "0 to 10.5 s");
+        for (const char* power : {"edtL1PWM", "edtL2PWM", "edtL3PWM"}) row(power, "29 % to 100 %");
+        row("rztr2", "0.0 to 25.5 s");
+        row("rztr3", "39.2 % to 100 %");
+    }
+    void tooltipsGiveRangeAndUnit() {
+        QFETCH(QString, name);
+        QFETCH(QString, range);
+        const QString tip = tipText(child<QWidget>(qPrintable(name)));
+        QVERIFY2(tip.contains(range), qPrintable(tip));
+    }
+
+    // Focus shows as a mark along the control's edge in the accent colour.
+    void focusShowsOnEveryKindOfControl_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"vgbtnRead", "rztrAngle", "ckInv", "cbbLostPPM", "edtL1Time", "cxm1"})
+            QTest::newRow(name) << QString(name);
+    }
+    void focusShowsOnEveryKindOfControl() {
+        QFETCH(QString, name);
+        activate();
+        rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        QWidget* control = child<QWidget>(qPrintable(name));
+        // The edge only: a text cursor blinking inside is no focus mark.
+        const auto edge = [control] {
+            const QImage image = control->grab().toImage();
+            QList<QRgb> pixels;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y : {0, 1, image.height() - 2, image.height() - 1}) pixels << image.pixel(x, y);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x : {0, 1, image.width() - 2, image.width() - 1}) pixels << image.pixel(x, y);
+            return pixels;
+        };
+        child<QWidget>(name == "vgbtnRead" ? "vgbtnWrite" : "vgbtnRead")->setFocus();
+        const QList<QRgb> unfocused = edge();
+        control->setFocus();
+        QVERIFY(control->hasFocus() || control->focusProxy()->hasFocus());
+        const QList<QRgb> focusedEdge = edge();
+        QVERIFY(unfocused != focusedEdge);
+        const QColor accent("#e08a2e");
+        QVERIFY(std::any_of(focusedEdge.begin(), focusedEdge.end(), [&](QRgb pixel) {
+            const QColor c(pixel);
+            return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                       std::abs(c.blue() - accent.blue()) < 40;
+        }));
+    }
+
+    // WCAG contrast ratio of two colours.
+    static double contrast(const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+    // Every label of `box` stands out from the box's background.
+    static void verifyReadable(QWidget* box) {
+        const QColor background = box->palette().color(box->backgroundRole());
+        int labels = 0;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            ++labels;
+            const QColor text = label->palette().color(label->foregroundRole());
+            QVERIFY2(contrast(text, background) >= 4.5,
+                     qPrintable(QString("%1 \"%2\": %3 on %4").arg(label->objectName(), label->text(), text.name(),
+                                                                 background.name())));
+        }
+        QVERIFY(labels > 0);
+    }
+
+    // The window's dark look stays inside the window: its dialogs keep
+    // dark text on their light background.
+    void dialogsAreReadable_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("save") << "vgbtnSave";
+        QTest::newRow("open") << "vgbtnOpen";
+    }
+    void dialogsAreReadable() {
+        QFETCH(QString, button);
+        rig = std::make_unique<Rig>(false);
+        bool checked = false;
+        QTimer::singleShot(0, rig->form.get(), [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr) return;
+            verifyReadable(box);
+            checked = true;
+            box->close();
+        });
+        click(qPrintable(button));
+        QVERIFY(checked);
+    }
+    void errorBoxAndTooltipsAreReadable() {
+        activate();
+        const auto box = ServoApplication::messageBox(Kind::Exception, "Program Software", "Cannot open file /x.svo");
+        QCOMPARE(box->parentWidget(), rig->form.get());
+        box->show();
+        verifyReadable(box.get());
+
+        QWidget* slider = child<QWidget>("rztrAngle");
+        QToolTip::showText(slider->mapToGlobal(QPoint(5, 5)), slider->toolTip(), slider);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QLabel* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel")) tip = qobject_cast<QLabel*>(top);
+        QVERIFY(tip != nullptr);
+        QVERIFY(contrast(tip->palette().color(tip->foregroundRole()), tip->palette().color(tip->backgroundRole())) >=
+                4.5);
+        QToolTip::hideText();
+    }
+
+    // A name typed without an extension gets ".svo"; any other is kept.
+    void saveAddsTheExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "servo" << "servo.svo";
+        QTest::newRow("svo") << "servo.svo" << "servo.svo";
+        QTest::newRow("other extension") << "servo.bin" << "servo.bin";
+        QTest::newRow("dotted name") << "setup.v2" << "setup.v2";
+        QTest::newRow("dotted folder") << "old.d/servo" << "old.d/servo.svo";
+    }
+    void saveAddsTheExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QVERIFY(QDir(rig->dir.path()).mkpath("old.d"));
+        rig->answers = {path(qPrintable(typed))};
+        click("vgbtnSave");
+        QCOMPARE(QFileInfo(path(qPrintable(written))).size(), 95);
+        if (typed != written) QVERIFY(!QFile::exists(path(qPrintable(typed))));
+        QVERIFY(rig->questions.empty());
+        QVERIFY(boxes.empty());
+    }
+
+    // An existing file is replaced only on Yes; No goes back to the choice.
+    void saveAsksBeforeReplacingAFile_data() {
+        QTest::addColumn<QStringList>("typed");  // the answers to the chooser
+        QTest::addColumn<QList<bool>>("replies");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QString>("other");  // a new file written instead, if any
+        QTest::newRow("yes") << QStringList{"kept"} << QList<bool>{true} << true << "";
+        QTest::newRow("no, then cancel") << QStringList{"kept.svo"} << QList<bool>{false} << false << "";
+        QTest::newRow("no, then another name") << QStringList{"kept", "new"} << QList<bool>{false} << false
+                                               << "new.svo";
+    }
+    void saveAsksBeforeReplacingAFile() {
+        QFETCH(QStringList, typed);
+        QFETCH(QList<bool>, replies);
+        QFETCH(bool, replaced);
+        QFETCH(QString, other);
+        const QByteArray old(95, 'k');
+        {
+            QFile file(path("kept.svo"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        for (const QString& name : typed) rig->answers.push_back(path(qPrintable(name)));
+        rig->replies.assign(replies.begin(), replies.end());
+        click("vgbtnSave");
+
+        QCOMPARE(rig->questions.size(), std::size_t{1});
+        QCOMPARE(rig->questions.front().first, Question::ReplaceFile);
+        QVERIFY(rig->questions.front().second.contains("kept.svo"));
+        QCOMPARE(rig->asked.size(), std::size_t(replies.front() ? 1 : 2));
+        QFile file(path("kept.svo"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() != old, replaced);
+        if (!other.isEmpty()) QCOMPARE(QFileInfo(path(qPrintable(other))).size(), 95);
+    }
+
+    // Open and Save start where the last .svo file was chosen, the update
+    // where the last package was, and both survive a restart.
+    void dialogsStartInTheFolderLastUsed() {
+        rig = std::make_unique<Rig>(false);
+        plugInServo();
+        const QString home = QDir::homePath();
+        QTemporaryDir kept;  // outlives the first window
+        const QString configs = kept.filePath("configs");
+        QVERIFY(QDir().mkpath(configs));
+        QString shown;
+        // Answers the next dialog: chooses `file`, or cancels without one.
+        const auto answerDialog = [&](const QString& file) {
+            QTimer::singleShot(0, rig->form.get(), [&shown, file] {
+                auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (box == nullptr) return;
+                shown = box->directory().absolutePath();
+                if (file.isEmpty()) {
+                    box->reject();
+                } else {
+                    box->selectFile(file);
+                    static_cast<QDialog*>(box)->accept();
+                }
+            });
+        };
+
+        answerDialog(configs + "/first");
+        click("vgbtnSave");
+        QCOMPARE(shown, home);
+        QVERIFY(QFile::exists(configs + "/first.svo"));
+        answerDialog({});
+        click("vgbtnOpen");
+        QCOMPARE(shown, configs);
+        answerDialog({});
+        click("vgbtnUPF");
+        QCOMPARE(shown, home);
+
+        rig = std::make_unique<Rig>(false);
+        plugInServo();
+        answerDialog({});
+        click("vgbtnOpen");
+        QCOMPARE(shown, configs);
+        // A folder that is gone is no place to start.
+        QVERIFY(QDir(configs).removeRecursively());
+        answerDialog({});
+        click("vgbtnSave");
+        QCOMPARE(shown, home);
+    }
+
+    // The desktop (taskbar, task switcher) shows "servoprog": the title,
+    // with nothing that the platform would add after it. The form keeps its
+    // name and the title line drawn inside the window.
+    void theDesktopShowsTheProgramsName() {
+        TForm1& form = *rig->form;
+        QCOMPARE(form.windowTitle(), "servoprog");
+        QVERIFY(form.windowTitle().endsWith(QGuiApplication::applicationDisplayName()));
+        QCOMPARE(form.windowHandle()->title(), "servoprog");
+        QCOMPARE(form.objectName(), "Form1");
+        QCOMPARE(text("cxlbl3"), "Programming Software V1.0");
+    }
+
+    // The open list shows its longest item whole; the closed box keeps its
+    // place and size.
+    void lostSignalListShowsItsItemsWhole() {
+        activate();
+        auto* list = child<QComboBox>("cbbLostPPM");
+        list->showPopup();
+        QAbstractItemView* view = list->view();
+        QTRY_VERIFY(view->isVisible());
+        for (int row = 0; row < list->count(); ++row) {
+            const QModelIndex item = list->model()->index(row, 0);
+            const int needed = QFontMetrics(view->font()).horizontalAdvance(item.data().toString());
+            const QRect shown = view->visualRect(item).intersected(view->viewport()->rect());
+            QVERIFY2(shown.width() >= needed + 4, qPrintable(item.data().toString()));
+        }
+        QVERIFY(view->window()->width() > list->width());
+        list->hidePopup();
+        QCOMPARE(list->geometry(), QRect(368, 176, 113, 23));
+    }
+
+    // A tooltip as its reader sees it: the text, on one line.
+    static QString tipText(QWidget* widget) {
+        QString text = QTextDocumentFragment::fromHtml(widget->toolTip()).toPlainText();
+        text.replace(QChar::LineSeparator, ' ').replace('\n', ' ');
+        return text;
+    }
+    bool markShown() { return child<QLabel>("lblPending")->isVisible(); }
+    void editAngle() { child<QSlider>("rztrAngle")->setValue(angle() == 200 ? 201 : 200); }
+    void saveFile(const char* name) {
+        rig->answers = {path(name)};
+        click("vgbtnSave");
+    }
+
+    // The banner line names the .svo file last opened or saved, and marks
+    // an edit until the editor is filled again from the servo or a file, or
+    // saved with its values.
+    void theBannerNamesTheFileAndMarksUnkeptEdits_data() {
+        QTest::addColumn<bool>("servo");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("save") << true << "save" << "b.svo" << false;
+        QTest::newRow("open") << true << "open" << "a.svo" << false;
+        QTest::newRow("read") << true << "read" << "" << false;
+        QTest::newRow("servo plugged in") << true << "replug" << "" << false;
+        // Whether the values reached the servo is not told to the window yet.
+        QTest::newRow("write") << true << "write" << "" << true;
+        // Without a servo, Save writes the bytes last loaded, not the editor.
+        QTest::newRow("save, no servo") << false << "save" << "b.svo" << true;
+        QTest::newRow("open, no servo") << false << "open" << "a.svo" << true;
+        QTest::newRow("save cancelled") << true << "cancel" << "" << true;
+        QTest::newRow("open of a missing file") << true << "missing" << "" << true;
+    }
+    void theBannerNamesTheFileAndMarksUnkeptEdits() {
+        QFETCH(bool, servo);
+        QFETCH(QString, action);
+        QFETCH(QString, file);
+        QFETCH(bool, marked);
+        rig->emulator.servo().setServoPresent(servo);
+        plugInServo();
+        QVERIFY(!markShown());
+        QCOMPARE(text("lblFile"), "");
+        if (action == "open") {
+            {
+                QFile a(path("a.svo"));
+                QVERIFY(a.open(QIODevice::WriteOnly));
+                a.write(QByteArray(95, '\x40'));
+            }
+        }
+        editAngle();
+        QVERIFY(markShown());
+
+        if (action == "save") {
+            saveFile("b");
+        } else if (action == "open" || action == "missing") {
+            rig->answers = {path(action == "open" ? "a.svo" : "missing.svo")};
+            click("vgbtnOpen");
+        } else if (action == "read") {
+            click("vgbtnRead");
+        } else if (action == "replug") {
+            rig->emulator.servo().setServoPresent(false);
+            rig->form->tmr1Timer();
+            rig->emulator.servo().setServoPresent(true);
+            rig->form->tmr1Timer();
+            QCOMPARE(log().last(), "Servo plug-in!");
+        } else if (action == "write") {
+            click("vgbtnWrite");
+            QCOMPARE(log().last(), "Success write parameter!");
+        } else if (action == "cancel") {
+            click("vgbtnSave");
+        }
+        QCOMPARE(text("lblFile"), file);
+        QCOMPARE(markShown(), marked);
+        QCOMPARE(boxes.size(), std::size_t(action == "missing" ? 1 : 0));
+    }
+
+    // Exit with edits kept nowhere asks once whether to leave without them.
+    void exitAsksBeforeLeavingUnkeptEdits_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("byButton");  // or the desktop's close request
+        QTest::addColumn<bool>("reply");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("nothing edited") << false << false << true << false << true << 0;
+        QTest::newRow("edited, Yes") << true << false << true << true << true << 1;
+        QTest::newRow("edited, No") << true << false << true << false << false << 1;
+        QTest::newRow("edited, closed by the desktop, Yes") << true << false << false << true << true << 1;
+        QTest::newRow("edited, closed by the desktop, No") << true << false << false << false << false << 1;
+        QTest::newRow("edited and saved") << true << true << true << false << true << 0;
+    }
+    void exitAsksBeforeLeavingUnkeptEdits() {
+        QFETCH(bool, edit);
+        QFETCH(bool, save);
+        QFETCH(bool, byButton);
+        QFETCH(bool, reply);
+        QFETCH(bool, leaves);
+        QFETCH(int, questions);
+        plugInServo();
+        if (edit) editAngle();
+        if (save) saveFile("kept.svo");
+        rig->replies = {reply};
+        if (byButton) {
+            click("vgbtnExit");
+        } else {
+            QCloseEvent request;
+            QApplication::sendEvent(rig->form.get(), &request);
+            if (request.isAccepted()) rig->form->hide();
+        }
+        QCOMPARE(rig->form->isVisible(), !leaves);
+        QCOMPARE(int(rig->questions.size()), questions);
+        if (questions > 0) QCOMPARE(rig->questions.front().first, Question::LeaveWithoutSaving);
+        if (!leaves) {
+            // The window carries on, the edit still marked.
+            QVERIFY(markShown());
+            QCOMPARE(angle(), 200);
+        }
     }
 
     void packageKeySetting_data() {

@@ -1,0 +1,10 @@
+#include "questions.h"
+
+#include <QMessageBox>
+
+bool askInBox(QWidget* parent, Question question, const QString& text) {
+    const QString title = question == Question::ReplaceFile ? "Save" : "Exit";
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

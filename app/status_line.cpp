@@ -1,0 +1,101 @@
+#include "status_line.h"
+
+#include "theme.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+// The file name and the mark share the line's right part; the hint ends before it.
+constexpr int kFileLeft = 312;
+constexpr int kRightMargin = 14;
+
+QLabel* line(QWidget* parent, const char* name, const QString& text, int x) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setFont(theme::displayFont(13, false));
+    l->setGeometry(x, 0, parent->width() - x, parent->height());
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+}  // namespace
+
+StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
+    setObjectName("bannerStatus");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(40, 548, 552, 25);
+
+    hint_ = line(this, "lblHint", "Plug the adapter in, then the servo. Read, edit, Write.", 8);
+    hint_->resize(kFileLeft - 8, hint_->height());
+    file_ = line(this, "lblFile", QString(), kFileLeft);
+    file_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    file_->setAccessibleName("Servo configuration file");
+    pending_ = line(this, "lblPending", "\u25CF not written or saved", kFileLeft);
+    pending_->setFont(theme::displayFont(13));
+    pending_->setAccessibleName("The editor holds values that are neither written to the servo nor saved");
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("pbUpdate");
+    progress_->setGeometry(8, 5, 150, 15);
+    progress_->setRange(0, 100);
+    progress_->setFont(theme::displayFont(12));
+    progress_->setAccessibleName("Firmware update progress");
+    note_ = line(this, "lblUpdateNote", "Updating the firmware: do not unplug the adapter or the servo.", 168);
+    note_->setFont(theme::displayFont(13));
+    pending_->hide();
+    endUpdate();
+}
+
+void StatusLine::beginUpdate() {
+    progressShown_ = false;
+    progress_->setValue(0);
+    for (QWidget* w : {static_cast<QWidget*>(hint_), static_cast<QWidget*>(file_), static_cast<QWidget*>(pending_)})
+        w->setVisible(false);
+    progress_->show();
+    note_->show();
+}
+
+void StatusLine::showProgress(int percent) {
+    progressShown_ = true;
+    progress_->setValue(percent);
+    progress_->repaint();
+}
+
+void StatusLine::endUpdate() {
+    progress_->hide();
+    note_->hide();
+    hint_->show();
+    file_->show();
+    placeFile();
+}
+
+void StatusLine::showFile(const QString& path) {
+    filePath_ = path;
+    placeFile();
+}
+
+void StatusLine::showPending(bool pending) {
+    pendingShown_ = pending;
+    placeFile();
+}
+
+// The mark at the right end, the name before it, shortened in the middle
+// when it does not fit.
+void StatusLine::placeFile() {
+    const bool updating = note_->isVisibleTo(this);
+    const bool pending = pendingShown_;
+    const int right = width() - kRightMargin;
+    int nameRight = right;
+    if (pending) {
+        const int markWidth = pending_->sizeHint().width();
+        pending_->setGeometry(right - markWidth, 0, markWidth, height());
+        nameRight = right - markWidth - 8;
+    }
+    pending_->setVisible(pending && !updating);
+    file_->setGeometry(kFileLeft, 0, nameRight - kFileLeft, height());
+    const QString name = QFileInfo(filePath_).fileName();
+    file_->setText(file_->fontMetrics().elidedText(name, Qt::ElideMiddle, file_->width()));
+    file_->setToolTip(QDir::toNativeSeparators(filePath_));
+}

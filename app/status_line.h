@@ -1,0 +1,46 @@
+// The status line over the bottom banner. At rest it shows the hint for a
+// new user and, at its right end, the name of the .svo file last opened or
+// saved with a mark while the editor holds values kept nowhere. While a
+// firmware update runs it shows the update's progress bar (0 to 100 %) and a
+// note not to unplug anything, which stay in sight when the log's last line
+// has moved on.
+//
+// It takes no mouse input: presses go through to the banner below, which
+// drags the window and opens the home page.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+class StatusLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLine(QWidget* parent);
+
+    // Shows the progress bar at 0 % and the note in place of the hint.
+    void beginUpdate();
+    void showProgress(int percent);
+    // Whether showProgress ran since beginUpdate.
+    bool progressShown() const { return progressShown_; }
+    // Back to the hint.
+    void endUpdate();
+
+    // The file last opened or saved; its name shows, its path in the tooltip.
+    void showFile(const QString& path);
+    // Whether the mark shows.
+    void showPending(bool pending);
+
+private:
+    void placeFile();
+
+    QLabel* hint_;
+    QProgressBar* progress_;
+    QLabel* note_;
+    QLabel* file_;
+    QLabel* pending_;
+    QString filePath_;
+    bool pendingShown_ = false;
+    bool progressShown_ = false;
+};

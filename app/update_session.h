@@ -1,0 +1,31 @@
+// The window's side of a firmware update, from the click to the end: the
+// window takes no input (InputBlock), its controls show that they are out of
+// use, the status line shows the progress, and a request to close the
+// window is refused. When the session ends the controls and the keyboard
+// focus are back as they were and the status line shows its hint again.
+#pragma once
+
+#include "input_block.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class StatusLine;
+class QWidget;
+
+class UpdateSession {
+public:
+    // `controls` is disabled for the session; `running` is true during it.
+    UpdateSession(QWidget& window, QWidget& controls, StatusLine& status, bool& running);
+    ~UpdateSession();
+    UpdateSession(const UpdateSession&) = delete;
+    UpdateSession& operator=(const UpdateSession&) = delete;
+
+private:
+    QWidget& controls_;
+    StatusLine& status_;
+    bool& running_;
+    QPointer<QWidget> focus_;
+    std::optional<InputBlock> block_;
+};
