@@ -9,14 +9,16 @@ Emulator::Emulator(Clock& clock, std::optional<std::string> stateFile) : stateFi
         if (std::filesystem::exists(*stateFile_)) {
             document_ = readStateFile(*stateFile_);
             servo_.setState(stateFromJson(document_, *stateFile_));
-        } else {
-            save();
         }
     } else {
         stateFile_.reset();
     }
-    servo_.setOnChange([this] { save(); });
-    bootloader_.attach(*this);
+    bootloader_.setState(bootloaderFromJson(document_, stateFile_.value_or("")));
+    servo_.setOnChange([this](const ServoChange&) { save(); });
+    bootloader_.setOnChange([this](const BootloaderChange&) { save(); });
+    bootloader_.setPresence([this] { return servo_.state().servoPresent; });
+    servo_.setBootHandler([this](const Report& command) { return bootloader_.answer(command); });
+    save();
     adapter_ = std::make_shared<VirtualAdapter>(servo_, clock);
     adapter_->setOnUnplug([this](const std::string& path) { controller_.unplug(path); });
     controller_.plug(adapter_);
@@ -25,6 +27,7 @@ Emulator::Emulator(Clock& clock, std::optional<std::string> stateFile) : stateFi
 void Emulator::save() {
     if (!stateFile_) return;
     stateToJson(servo_.state(), document_);
+    bootloaderToJson(bootloader_.state(), document_);
     writeStateFile(*stateFile_, document_);
 }
 

@@ -3,8 +3,7 @@
 // is created with the defaults) and saved after every change.
 //
 // The bootloader keeps its own section of the same file: document() is the
-// whole parsed file, and save() writes it back with the servo's section
-// refreshed.
+// whole parsed file, and save() writes it back with both sections refreshed.
 #pragma once
 
 #include "state_file.h"
