@@ -52,6 +52,8 @@ struct VirtualBootloaderState {
     std::string version = "103";  // exactly 3 characters
     std::array<std::uint8_t, 2> bootId{0x1A, 0x2B};
     FlashImage flash;
+
+    friend bool operator==(const VirtualBootloaderState&, const VirtualBootloaderState&) = default;
 };
 
 struct BootloaderChange {

@@ -35,6 +35,8 @@ struct VirtualServoState {
     // A plausible family-A image: standard range, angle 120, name "VSERVO01",
     // made 2020/3/15.
     static std::array<std::uint8_t, kImageSize> defaultMemory();
+
+    friend bool operator==(const VirtualServoState&, const VirtualServoState&) = default;
 };
 
 struct ServoChange {

@@ -2,6 +2,7 @@
 #include "emulator/virtual_bootloader.h"
 
 #include "device/clock.h"
+#include "boot_session.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,46 +14,19 @@
 namespace servoprog {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::BootSession;
+using Bytes = BootSession::Bytes;
 
-Report Command(std::uint8_t command, const Bytes& payload) {
-    Report report{};
-    report[0] = 4;
-    report[1] = command;
-    report[2] = static_cast<std::uint8_t>(payload.size());
-    std::copy(payload.begin(), payload.end(), report.begin() + 3);
-    return report;
-}
-
-Bytes Data(const Report& reply, std::size_t count) { return Bytes(reply.begin() + 5, reply.begin() + 5 + count); }
-
-Bytes Packet(Bytes head) {
-    head.resize(22, 0x77);
-    return head;
-}
+const auto Command = BootSession::Command;
+const auto Data = BootSession::Data;
+const auto Packet = BootSession::Packet;
 
 const Bytes kExit = Packet({0xFF, 0x55, 0xAA});
 
-// Talks to the bootloader the way the host does: agrees a pad, then sends
-// packets scrambled with it.
-struct Session {
-    VirtualBootloader& bootloader;
-    Bytes pad;
-
-    explicit Session(VirtualBootloader& b) : bootloader(b) {
-        Bytes sent(22);
-        for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(3 * i + 1);
-        const auto reply = bootloader.answer(Command(0x81, sent));
-        EXPECT_EQ((*reply)[1], 1);
-        const Bytes received = Data(*reply, 22);
-        for (std::size_t i = 0; i < 22; ++i) pad.push_back(sent[i] ^ received[i]);
-    }
-
-    std::optional<Report> send(const Bytes& plain) {
-        Bytes scrambled = plain;
-        for (std::size_t i = 0; i < 22; ++i) scrambled[i] ^= pad[i];
-        return bootloader.answer(Command(0x82, scrambled));
-    }
+// A session straight with the bootloader, no adapter between.
+struct Session : BootSession {
+    explicit Session(VirtualBootloader& bootloader)
+        : BootSession([&bootloader](const Report& command) { return bootloader.answer(command); }) {}
 };
 
 TEST(VirtualBootloader, HelloAnswersTheVersionAndIdOfItsState) {
