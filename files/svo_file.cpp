@@ -1,15 +1,9 @@
 #include "svo_file.h"
 
 #include <array>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace servoprog {
 
@@ -40,66 +34,35 @@ ParameterImage loadSvo(const std::filesystem::path& file) {
 
 namespace {
 
-std::filesystem::path temporaryNameFor(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    auto name = target.parent_path() / ("." + target.filename().string());
-    name += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    return name;
+// The safe writer's errors already read as the user should see them.
+template <class Action>
+auto withFileErrors(Action action) {
+    try {
+        return action();
+    } catch (const SafeFileError& e) {
+        throw FileError(e.what());
+    }
 }
 
 }  // namespace
 
-SvoWriter::SvoWriter(std::filesystem::path target) : target_(std::move(target)) {
-    // A fresh name in the target's folder, so the final rename stays on one
-    // file system and cannot leave a partly copied file.
-    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-        temporary_ = temporaryNameFor(target_);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
-    std::error_code ec;
-    if (fd_ < 0 || std::filesystem::is_directory(target_, ec)) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(temporary_.c_str());
-            fd_ = -1;
-        }
-        throw FileError("Cannot create file " + target_.string());
-    }
-    // A replaced file keeps its access rights.
-    struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0) ::fchmod(fd_, existing.st_mode & 07777);
-}
+SvoWriter::SvoWriter(std::filesystem::path target)
+    : file_(withFileErrors([&] { return std::make_unique<SafeFile>(std::move(target)); })) {}
 
-SvoWriter::~SvoWriter() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temporary_.c_str());
-    }
-}
+SvoWriter::~SvoWriter() = default;
 
 void SvoWriter::commit(const ParameterImage& image) {
-    if (fd_ < 0) throw FileError("Cannot write file " + target_.string() + ": already written");
-    const int fd = std::exchange(fd_, -1);
+    withFileErrors([&] {
+        file_->write(image.bytes());
+        file_->commit();
+    });
+}
 
-    int error = 0;
-    const auto& bytes = image.bytes();
-    for (std::size_t written = 0; written < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n > 0)
-            written += static_cast<std::size_t>(n);
-        else if (n == 0)
-            error = ENOSPC;
-        else if (errno != EINTR)
-            error = errno;
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary_.c_str());
-        throw FileError("Cannot write file " + target_.string() + ": " + std::strerror(error));
-    }
+bool SvoWriter::commitNew(const ParameterImage& image) {
+    return withFileErrors([&] {
+        file_->write(image.bytes());
+        return file_->commitNew();
+    });
 }
 
 void saveSvo(const std::filesystem::path& file, const ParameterImage& image) {

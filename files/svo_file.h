@@ -5,9 +5,11 @@
 // Failures are FileError exceptions whose message is the text the user sees.
 #pragma once
 
+#include "base/safe_file.h"
 #include "params/parameter_image.h"
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -23,12 +25,13 @@ public:
 // when it does not hold exactly 95 bytes; nothing is returned then.
 ParameterImage loadSvo(const std::filesystem::path& file);
 
-// Replaces a .svo file without ever leaving a half-written one behind.
-// Creating the writer creates a temporary file beside the target (throws
-// FileError "Cannot create file <target>" when that fails); commit() writes
-// the image into it, flushes it to disk and renames it over the target. A
-// writer destroyed without a successful commit removes its temporary file and
-// leaves the target as it was. Callers that merge editor values into the
+// Replaces a .svo file without ever leaving a half-written one behind, the
+// way base/safe_file.h replaces any file. Creating the writer creates the
+// temporary file beside the target (throws FileError "Cannot create file
+// <target>" when that fails); commit() writes the image into it, flushes it
+// to disk and renames it over the target. A writer destroyed without a
+// successful commit removes its temporary file and leaves the target as it
+// was. Callers that merge editor values into the
 // image do so between creation and commit, so a target that cannot be
 // created stops them before anything is merged.
 class SvoWriter {
@@ -40,11 +43,12 @@ public:
 
     // Throws FileError "Cannot write file <target>: <reason>" on failure.
     void commit(const ParameterImage& image);
+    // As commit(), but when something already stands under the target's
+    // name it is left alone, the temporary file removed, and false returned.
+    bool commitNew(const ParameterImage& image);
 
 private:
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    int fd_ = -1;
+    std::unique_ptr<SafeFile> file_;
 };
 
 // Creates the writer and commits at once.

@@ -130,9 +130,14 @@ struct Package {
     Bytes container;
 };
 
+// Each repetition is a fresh call with a single pass, so a fresh output
+// buffer would be timed with the page faults of its first touch: both sides
+// get one already written, with room for the whole plaintext.
+Bytes touchedOutput() { return Bytes(kMiB + 16, 0); }
+
 void ContainerDecrypt_Ours(benchmark::State& state) {
     Package p(state.range(0));
-    Bytes plain;
+    Bytes plain = touchedOutput();
     for (auto _ : state) {
         if (p.d.xaes.DecryptContainer(p.container, p.d.key.data(), plain) != cipher::kDecrypted)
             state.SkipWithError("not decrypted");
@@ -144,7 +149,7 @@ void ContainerDecrypt_Ours(benchmark::State& state) {
 void ContainerDecrypt_OpenSSL(benchmark::State& state) {
     Package p(state.range(0));
     auto ctx = evpContext();
-    Bytes header(16), plain;
+    Bytes header(16), plain = touchedOutput();
     for (auto _ : state) {
         evpCrypt(ctx.get(), evpCipher(state.range(0), false), false, p.d.key, nullptr, p.container.data(), 16,
                  header.data());

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # bench/cipher/ratios.sh [BENCH_BINARY]
-# Runs cipher_bench twice, with OpenSSL's AES-NI path switched off and on,
-# and prints our throughput as a multiple of OpenSSL's for every pair
-# <Operation>_Ours / <Operation>_OpenSSL, from the fastest of its interleaved
-# repetitions (CPU time; 100 single 1 MiB passes, 30 runs of blocks).
+# Runs cipher_bench twice, with the AES instructions switched off and on for
+# both sides (OpenSSL's through OPENSSL_ia32cap, ours through
+# SERVOPROG_CIPHER=table), and prints our throughput as a multiple of
+# OpenSSL's for every pair <Operation>_Ours / <Operation>_OpenSSL, from the
+# fastest of its interleaved repetitions (CPU time; 100 single 1 MiB
+# passes, 30 runs of blocks).
 # Ratios, not absolute times: the machine is shared.
 set -euo pipefail
 bench=${1:-build/release/bench/cipher/cipher_bench}
@@ -24,7 +26,7 @@ ratios() {
         }' | sort
 }
 
-echo "Ours as a multiple of OpenSSL without AES-NI (OPENSSL_ia32cap=~0x200000000000000):"
-OPENSSL_ia32cap='~0x200000000000000' "$bench" "${flags[@]}" 2>/dev/null | ratios
+echo "Ours as a multiple of OpenSSL without AES-NI (OPENSSL_ia32cap=~0x200000000000000, SERVOPROG_CIPHER=table):"
+OPENSSL_ia32cap='~0x200000000000000' SERVOPROG_CIPHER=table "$bench" "${flags[@]}" 2>/dev/null | ratios
 echo "Ours as a multiple of OpenSSL with AES-NI:"
 "$bench" "${flags[@]}" 2>/dev/null | ratios

@@ -1,12 +1,15 @@
 // Key setup, single blocks and CBC buffers of TXAes.
 #include "cipher/Xaes.h"
+#include "paths.h"
 #include "reference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace cipher {
 namespace {
@@ -32,11 +35,17 @@ struct KnownAnswer {
     const char* ciphertext;
 };
 
-class CipherKnownAnswer : public ::testing::TestWithParam<KnownAnswer> {};
-
 // FIPS-197 Appendix C: key 00 01 02 ..., plaintext 00112233...eeff.
+constexpr KnownAnswer kFips197[] = {{16, 10, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+                                    {24, 12, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+                                    {32, 14, "8ea2b7ca516745bfeafc49904b496089"}};
+
+class CipherKnownAnswer : public testing::OnPathWithKeySize {};
+
 TEST_P(CipherKnownAnswer, LowLevelAndComponentGiveTheStandardsResult) {
-    const auto& [keyLen, rounds, expectedHex] = GetParam();
+    const auto& [keyLen, rounds, expectedHex] =
+        *std::find_if(std::begin(kFips197), std::end(kFips197),
+                      [&](const KnownAnswer& k) { return static_cast<int>(k.keyLen) == this->keyLen(); });
     const Bytes key = sequenceKey(keyLen);
     const Bytes plain = fromHex("00112233445566778899aabbccddeeff");
     const Bytes expected = fromHex(expectedHex);
@@ -67,10 +76,8 @@ TEST_P(CipherKnownAnswer, LowLevelAndComponentGiveTheStandardsResult) {
     EXPECT_EQ(block, plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fips197, CipherKnownAnswer,
-                         ::testing::Values(KnownAnswer{16, 10, "69c4e0d86a7b0430d8cdb78070b4c55a"},
-                                           KnownAnswer{24, 12, "dda97ca4864cdfe06eaf70a0ec0d7191"},
-                                           KnownAnswer{32, 14, "8ea2b7ca516745bfeafc49904b496089"}));
+INSTANTIATE_TEST_SUITE_P(Fips197, CipherKnownAnswer, testing::everyPathAndKeySize(),
+                         testing::pathAndKeyName);
 
 TEST(CipherKeySetup, RefusedLengthsLeaveNoScheduleButSetTheDirection) {
     const Bytes key = sequenceKey(128);
@@ -136,12 +143,12 @@ TEST(CipherKeyLength, StartsAtSixteenAndReportsOnStandardErrorByDefault) {
     EXPECT_EQ(xaes.KeyLen(), 16);
 }
 
-class CipherAgainstOpenSsl : public ::testing::TestWithParam<int> {
+class CipherAgainstOpenSsl : public testing::OnPathWithKeySize {
 protected:
-    std::mt19937 rng{static_cast<unsigned>(GetParam())};
+    CipherAgainstOpenSsl() { xaes.SetKeyLen(keyLen()); }
+    std::mt19937 rng{static_cast<unsigned>(keyLen())};
     TXAes xaes;
-    void SetUp() override { xaes.SetKeyLen(GetParam()); }
-    Bytes key() { return testing::randomBytes(rng, static_cast<std::size_t>(GetParam())); }
+    Bytes key() { return testing::randomBytes(rng, static_cast<std::size_t>(keyLen())); }
 };
 
 TEST_P(CipherAgainstOpenSsl, RandomBlocks) {
@@ -156,10 +163,14 @@ TEST_P(CipherAgainstOpenSsl, RandomBlocks) {
     }
 }
 
-// Lengths around the multi-block stride of the decryption, so the tail
-// handling and in-place chaining are both exercised.
+// Lengths around the strides of the decryptions (two blocks at a time on the
+// tables, eight with the AES instructions), so the tail handling and in-place
+// chaining are both exercised, and random ones.
 TEST_P(CipherAgainstOpenSsl, RandomCbcBuffersInPlaceAndApart) {
-    for (unsigned blocks : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 64u, 257u}) {
+    std::vector<unsigned> counts{1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 64, 257};
+    std::uniform_int_distribution<unsigned> anyCount(1, 300);
+    for (int i = 0; i < 8; ++i) counts.push_back(anyCount(rng));
+    for (unsigned blocks : counts) {
         SCOPED_TRACE(blocks);
         const Bytes k = key(), iv = testing::randomBytes(rng, 16), plain = testing::randomBytes(rng, 16 * blocks);
         const Bytes expected = testing::openssl(Mode::Cbc, true, k, iv, plain);
@@ -179,7 +190,8 @@ TEST_P(CipherAgainstOpenSsl, RandomCbcBuffersInPlaceAndApart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeySizes, CipherAgainstOpenSsl, ::testing::Values(16, 24, 32));
+INSTANTIATE_TEST_SUITE_P(PathsAndKeys, CipherAgainstOpenSsl, testing::everyPathAndKeySize(),
+                         testing::pathAndKeyName);
 
 TEST(CipherBuffer, LengthsThatAreNotWholeBlocksWriteNothing) {
     TXAes xaes;

@@ -1,5 +1,6 @@
 // The encrypted file container: AESEncFile, AESDecFile and DecryptContainer.
 #include "cipher/Xaes.h"
+#include "paths.h"
 #include "reference.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace cipher {
 namespace {
@@ -115,16 +117,20 @@ INSTANTIATE_TEST_SUITE_P(FileAndMemory, CipherContainerCases,
                                     (std::get<1>(param.param) ? "_Memory" : "_File");
                          });
 
-class CipherContainerAgainstOpenSsl : public ::testing::TestWithParam<int> {};
+class CipherContainerAgainstOpenSsl : public testing::OnPathWithKeySize {};
 
 TEST_P(CipherContainerAgainstOpenSsl, SameBytesBothWays) {
-    std::mt19937 rng(static_cast<unsigned>(GetParam()));
+    std::mt19937 rng(static_cast<unsigned>(keyLen()));
     TXAes xaes;
-    xaes.SetKeyLen(GetParam());
+    xaes.SetKeyLen(keyLen());
     testing::TempDir dir;
-    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 20u, 4095u, 4096u, 4097u, 9000u}) {
+    // Around the 4096-byte runs the container reads and writes, and random.
+    std::vector<std::size_t> lengths{0, 1, 15, 16, 17, 20, 4095, 4096, 4097, 9000};
+    std::uniform_int_distribution<std::size_t> anyLength(0, 20000);
+    for (int i = 0; i < 4; ++i) lengths.push_back(anyLength(rng));
+    for (std::size_t length : lengths) {
         SCOPED_TRACE(length);
-        const Bytes key = testing::randomBytes(rng, static_cast<std::size_t>(GetParam()));
+        const Bytes key = testing::randomBytes(rng, static_cast<std::size_t>(keyLen()));
         const Bytes plain = testing::randomBytes(rng, length);
         const Bytes reference = testing::referenceContainer(key, plain);
         testing::writeFile(dir / "plain", plain);
@@ -143,7 +149,8 @@ TEST_P(CipherContainerAgainstOpenSsl, SameBytesBothWays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeySizes, CipherContainerAgainstOpenSsl, ::testing::Values(16, 24, 32));
+INSTANTIATE_TEST_SUITE_P(PathsAndKeys, CipherContainerAgainstOpenSsl, testing::everyPathAndKeySize(),
+                         testing::pathAndKeyName);
 
 TEST(CipherContainer, LastBlockIsFilledWithZerosBeforeChaining) {
     testing::TempDir dir;

@@ -2,11 +2,15 @@
 
 #include "command.h"
 #include "params/codec.h"
+#include "params/setting_table.h"
+
+#include "random_image.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace servoctl {
@@ -141,6 +145,36 @@ TEST(ApplySettings, FamilyB) {
     EXPECT_EQ(editor.lbl12.text(), "ProPTL: 0.0 s");
     EXPECT_THROW(applySettings(editor, {"angle=3"}), CommandFailure);
     EXPECT_THROW(applySettings(editor, {"proptl=256"}), CommandFailure);
+}
+
+// The diff names settings and prints values from the core's setting table;
+// they must read exactly as this table prints them.
+template <class Editor>
+void expectTheSettingTablePrintsAlike(const std::vector<EditorSetting<Editor>>& table,
+                                      void (*show)(Editor&, const ParameterImage&)) {
+    std::mt19937 random(1211);
+    for (int round = 0; round < 50; ++round) {
+        Editor editor;
+        show(editor, testing_support::randomImage(random));
+        std::ostringstream out;
+        printEditor(out, editor);
+        std::vector<std::pair<std::string, std::string>> printed, fromTable;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string name, value;
+            fields >> name >> value;
+            printed.emplace_back(name, value);
+        }
+        for (const auto& setting : table)
+            fromTable.emplace_back(std::string(setting.name), settingValueText(editor, setting));
+        ASSERT_EQ(fromTable, printed) << "round " << round;
+    }
+}
+
+TEST(EditorTable, ReadsAsTheCoresSettingTable) {
+    expectTheSettingTablePrintsAlike(familyASettings(), &ShowFamilyAParameters);
+    expectTheSettingTablePrintsAlike(familyBSettings(), &ShowFamilyBParameters);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "files/svo_file.h"
 
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
-#include <csignal>
+#include <cerrno>
 #include <numeric>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace servoprog {
@@ -86,16 +86,28 @@ TEST_F(Svo, AnAbandonedSaveLeavesTheOldFile) {
 // is reported and leaves the old file whole.
 TEST_F(Svo, AFailedWriteIsReportedAndLeavesTheOldFile) {
     writeBytes(path("a.svo"), counting(95));
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 40;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string message = messageOf([&] { saveSvo(path("a.svo"), ParameterImage{}); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::string message;
+    {
+        testing_support::FileSizeLimit limit(40);
+        message = messageOf([&] { saveSvo(path("a.svo"), ParameterImage{}); });
+    }
 
     EXPECT_EQ(message.rfind("Cannot write file " + path("a.svo").string() + ": ", 0), 0u) << message;
+    EXPECT_EQ(readBytes(path("a.svo")), counting(95));
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
+}
+
+// The flush to disk is part of the save: a servo setup that only reached the
+// page cache is not saved.
+TEST_F(Svo, AFailedFlushToDiskIsReportedAndLeavesTheOldFile) {
+    writeBytes(path("a.svo"), counting(95));
+    setFileSyncForTesting([](int) {
+        errno = EIO;
+        return -1;
+    });
+    const std::string message = messageOf([&] { saveSvo(path("a.svo"), ParameterImage{}); });
+    setFileSyncForTesting(nullptr);
+    EXPECT_EQ(message, "Cannot write file " + path("a.svo").string() + ": Input/output error");
     EXPECT_EQ(readBytes(path("a.svo")), counting(95));
     EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
 }

@@ -1,6 +1,8 @@
 #include "params/codec.h"
 #include "params/conversions.h"
 
+#include "random_image.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,12 +12,7 @@
 namespace servoprog {
 namespace {
 
-ParameterImage randomImage(std::mt19937& random) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    ParameterImage image;
-    for (std::size_t at = 0; at < kParameterImageSize; ++at) image.setByte(at, byte(random));
-    return image;
-}
+using testing_support::randomImage;
 
 ParameterImage imageWith(std::initializer_list<std::pair<std::size_t, int>> bytes) {
     ParameterImage image;

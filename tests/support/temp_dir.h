@@ -18,8 +18,12 @@ class TempDir : public ::testing::Test {
 public:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::path(::testing::TempDir()) /
-               (std::string("servoprog-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(::getpid()));
+        // Parameterised tests have a "/" in their names: kept, it would make
+        // a nested folder whose parent outlives the test.
+        std::string name = std::string("servoprog-") + info->test_suite_name() + "-" + info->name() + "-" +
+                           std::to_string(::getpid());
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir_ = std::filesystem::path(::testing::TempDir()) / name;
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

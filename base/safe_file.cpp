@@ -1,0 +1,193 @@
+#include "safe_file.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace servoprog {
+namespace {
+
+// Temporary files that exist right now, for the signal handler: it may only
+// read these slots and unlink what they name.
+constexpr int kSlots = 64;
+std::array<std::atomic<const char*>, kSlots> liveTemporaries{};
+constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, kCleanupSignals.size()> previousActions{};
+
+std::atomic<int (*)(int)> syncFile{nullptr};
+mode_t newFileMode = 0644;
+
+extern "C" void removeTemporariesThenGoOn(int signal) {
+    for (auto& slot : liveTemporaries)
+        if (const char* path = slot.load()) ::unlink(path);
+    for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
+        if (kCleanupSignals[i] != signal) continue;
+        if (previousActions[i].sa_handler != SIG_DFL) {
+            previousActions[i].sa_handler(signal);
+            return;
+        }
+    }
+    // Blocked while this handler runs: it ends the process on return.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void installOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        newFileMode = 0666 & ~mask;
+        for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
+            struct sigaction current {};
+            if (::sigaction(kCleanupSignals[i], nullptr, &current) != 0) continue;
+            // An ignored signal stays ignored; a handler that wants the
+            // signal's details is left alone rather than called without them.
+            if (current.sa_handler == SIG_IGN || (current.sa_flags & SA_SIGINFO) != 0) continue;
+            previousActions[i] = current;
+            struct sigaction ours {};
+            ours.sa_handler = removeTemporariesThenGoOn;
+            sigemptyset(&ours.sa_mask);
+            ours.sa_flags = SA_RESTART;
+            ::sigaction(kCleanupSignals[i], &ours, nullptr);
+        }
+    });
+}
+
+int takeSlot(const char* path) {
+    for (int i = 0; i < kSlots; ++i) {
+        const char* expected = nullptr;
+        if (liveTemporaries[i].compare_exchange_strong(expected, path)) return i;
+    }
+    return -1;  // more live writers than slots: still safe, only not on a signal
+}
+
+std::filesystem::path followLink(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return target;
+    const auto resolved = std::filesystem::weakly_canonical(target, ec);
+    return ec ? target : resolved;
+}
+
+}  // namespace
+
+SafeFile::SafeFile(std::filesystem::path target) : target_(std::move(target)), destination_(followLink(target_)) {
+    installOnce();
+    std::error_code ec;
+    const auto folder = destination_.parent_path();
+    temporary_ = ((folder.empty() ? std::filesystem::path(".") : folder) /
+                  ("." + destination_.filename().string() + ".XXXXXX"))
+                     .string();
+    if (!std::filesystem::is_directory(destination_, ec) && !destination_.filename().empty())
+        fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    if (fd_ < 0) throw SafeFileError("Cannot create file " + target_.string());
+    slot_ = takeSlot(temporary_.c_str());
+}
+
+SafeFile::~SafeFile() { discard(); }
+
+void SafeFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    forget();
+}
+
+void SafeFile::forget() {
+    if (slot_ >= 0) liveTemporaries[slot_].store(nullptr);
+    slot_ = -1;
+    temporary_.clear();
+}
+
+void SafeFile::fail(int error) {
+    discard();
+    throw SafeFileError("Cannot write file " + target_.string() + ": " + std::strerror(error));
+}
+
+void SafeFile::write(std::span<const std::uint8_t> bytes) {
+    if (temporary_.empty()) throw SafeFileError("Cannot write file " + target_.string() + ": already written");
+    for (std::size_t written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+        if (n > 0)
+            written += static_cast<std::size_t>(n);
+        else if (n == 0)
+            fail(ENOSPC);
+        else if (errno != EINTR)
+            fail(errno);
+    }
+}
+
+void SafeFile::write(std::string_view text) {
+    write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void SafeFile::seal() {
+    if (temporary_.empty()) throw SafeFileError("Cannot write file " + target_.string() + ": already written");
+    struct stat existing {};
+    const mode_t mode = ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
+    if (::fchmod(fd_, mode) != 0) fail(errno);
+    int (*sync)(int) = syncFile.load();
+    if ((sync ? sync(fd_) : ::fsync(fd_)) != 0) fail(errno);
+    if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
+}
+
+void SafeFile::syncFolder() const {
+    // The new file is in place either way; this only makes the rename last.
+    const auto folder = destination_.parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void SafeFile::commit() {
+    seal();
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(errno);
+    forget();
+    syncFolder();
+}
+
+bool SafeFile::commitNew() {
+    seal();
+    // A link under the target's name already takes it.
+    if (destination_ != target_) {
+        discard();
+        return false;
+    }
+    int result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        // A file system without the no-replace rename: a hard link refuses
+        // an existing name just as well.
+        result = ::link(temporary_.c_str(), destination_.c_str());
+        if (result == 0) ::unlink(temporary_.c_str());
+    }
+    if (result != 0) {
+        if (errno != EEXIST) fail(errno);
+        discard();
+        return false;
+    }
+    forget();
+    syncFolder();
+    return true;
+}
+
+void writeFileSafely(const std::filesystem::path& target, std::string_view bytes) {
+    SafeFile file(target);
+    file.write(bytes);
+    file.commit();
+}
+
+void setFileSyncForTesting(int (*sync)(int fd)) { syncFile.store(sync); }
+
+}  // namespace servoprog

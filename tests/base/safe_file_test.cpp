@@ -1,0 +1,170 @@
+// Replacing a file: whole or not at all, rights kept, links followed, and no
+// temporary file left behind by a failure or a signal.
+#include "base/safe_file.h"
+
+#include "file_size_limit.h"
+#include "temp_dir.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace servoprog {
+namespace {
+
+using SafeFileTest = testing_support::TempDir;
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SafeFileError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+mode_t modeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 07777;
+}
+
+TEST_F(SafeFileTest, ReplacesTheWholeFileAndKeepsItsRights) {
+    writeBytes(path("out"), {1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_EQ(::chmod(path("out").c_str(), 0640), 0);
+    writeFileSafely(path("out"), "new");
+    EXPECT_EQ(readText(path("out")), "new");
+    EXPECT_EQ(modeOf(path("out")), 0640u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+
+    // A new file gets what any new file gets under the umask, not the
+    // temporary file's private 0600.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    writeFileSafely(path("fresh"), "");
+    EXPECT_EQ(modeOf(path("fresh")), 0666u & ~mask);
+}
+
+TEST_F(SafeFileTest, ALinkIsFollowedAndStaysALink) {
+    std::filesystem::create_directory(path("real"));
+    writeBytes(path("real/state.json"), {'o', 'l', 'd'});
+    std::filesystem::create_symlink("real/state.json", path("link.json"));
+    writeFileSafely(path("link.json"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.json")));
+    EXPECT_EQ(readText(path("real/state.json")), "new");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link.json", "real"}));
+}
+
+TEST_F(SafeFileTest, WhatCannotBeCreatedIsNamed) {
+    std::filesystem::create_directory(path("folder"));
+    for (const auto& target : {path("folder"), path("missing/out")}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(messageOf([&] { SafeFile file(target); }), "Cannot create file " + target.string());
+    }
+}
+
+// A name that is taken stays as it was, whatever stands under it; a free
+// one gets the whole file.
+TEST_F(SafeFileTest, CommitNewNeverReplaces) {
+    writeBytes(path("file"), {1, 2});
+    std::filesystem::create_symlink("missing", path("dangling"));
+    std::filesystem::create_symlink("file", path("link"));
+    for (const char* taken : {"file", "dangling", "link"}) {
+        SCOPED_TRACE(taken);
+        SafeFile file(path(taken));
+        file.write("new");
+        EXPECT_FALSE(file.commitNew());
+    }
+    EXPECT_EQ(readBytes(path("file")), (std::vector<unsigned char>{1, 2}));
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+
+    SafeFile fresh(path("fresh"));
+    fresh.write("new");
+    EXPECT_TRUE(fresh.commitNew());
+    EXPECT_EQ(readText(path("fresh")), "new");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dangling", "file", "fresh", "link"}));
+}
+
+// Two writers racing for one name: the second finds it taken at commit time,
+// though it was free when both began.
+TEST_F(SafeFileTest, CommitNewLosesARaceWithoutHarm) {
+    SafeFile first(path("out")), second(path("out"));
+    first.write("first");
+    second.write("second");
+    EXPECT_TRUE(first.commitNew());
+    EXPECT_FALSE(second.commitNew());
+    EXPECT_EQ(readText(path("out")), "first");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+}
+
+// Every way a replacement can fail before its rename leaves the old file
+// whole and no temporary file beside it.
+TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
+    const std::vector<unsigned char> old{9, 8, 7};
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> replace;
+        const char* reason;  // the end of the message, empty when nothing is thrown
+    };
+    const Case cases[] = {
+        {"abandoned before commit", [](const auto& target) { SafeFile file(target); file.write("half"); }, ""},
+        {"flush to disk fails",
+         [](const auto& target) {
+             setFileSyncForTesting([](int) {
+                 errno = EIO;
+                 return -1;
+             });
+             struct Restore {
+                 ~Restore() { setFileSyncForTesting(nullptr); }
+             } restore;
+             SafeFile file(target);
+             file.write("all of it");
+             file.commit();
+         },
+         ": Input/output error"},
+        {"the disk fills up",
+         [](const auto& target) {
+             testing_support::FileSizeLimit limit(4);
+             SafeFile file(target);
+             file.write("more than four bytes");
+         },
+         ": File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(path("out"), old);
+        const std::string message = messageOf([&] { c.replace(path("out")); });
+        if (*c.reason)
+            EXPECT_EQ(message, "Cannot write file " + path("out").string() + c.reason);
+        else
+            EXPECT_EQ(message, "(no error)");
+        EXPECT_EQ(readBytes(path("out")), old);
+        EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+    }
+}
+
+TEST_F(SafeFileTest, ASignalMidWriteRemovesTheTemporaryFile) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        writeBytes(path("out"), {1});
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SafeFile file(path("out"));
+            file.write("part of a file");
+            ::raise(signal);
+            ::_exit(0);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(readBytes(path("out")), std::vector<unsigned char>{1});
+        EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+    }
+}
+
+}  // namespace
+}  // namespace servoprog
