@@ -1,11 +1,10 @@
 #include "state_file.h"
 
 #include "base/hex_text.h"
+#include "base/safe_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,24 +96,10 @@ nlohmann::json readStateFile(const std::string& fileName) {
 }
 
 void writeStateFile(const std::string& fileName, const nlohmann::json& document) {
-    // A fresh, exclusively created temporary name: a link planted beside the
-    // target under a predictable name cannot redirect the write.
-    std::string temporary = fileName + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw StateFileError("Cannot create file " + fileName + ": " + std::strerror(errno));
-    const std::string text = document.dump(2) + "\n";
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool ok = written == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        throw StateFileError("Cannot write file " + fileName + ": " + reason);
+    try {
+        writeFileSafely(fileName, document.dump(2) + "\n");
+    } catch (const SafeFileError& e) {
+        throw StateFileError(e.what());
     }
 }
 

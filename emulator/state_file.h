@@ -46,7 +46,8 @@ void stateToJson(const VirtualServoState& state, nlohmann::json& document);
 
 // Reads and parses the file; throws StateFileError.
 nlohmann::json readStateFile(const std::string& fileName);
-// Replaces the file whole (see above); throws StateFileError.
+// Replaces the file whole through the safe writer (base/safe_file.h): a
+// link is followed, the file keeps its mode; throws StateFileError.
 void writeStateFile(const std::string& fileName, const nlohmann::json& document);
 
 // One state file as this process shares it with others.

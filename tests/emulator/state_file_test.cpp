@@ -5,6 +5,7 @@
 #include "emulator/emulator.h"
 #include "link/transport.h"
 #include "boot_session.h"
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -234,9 +235,10 @@ TEST_F(StateFileTest, SavedOncePerWriteAndAtTheEraseAndExitOfAnUpdate) {
                                                     {0x100, 1}, {0x101, 2}, {0x102, 3}, {0x103, 4}}));
 }
 
-// Two emulators on one file stand for two processes: a Write made while an
-// update runs survives the update's saves, and the update's flash survives
-// the Write's.
+// Two emulators on one file stand for two processes: Writes made while an
+// update runs survive the update's saves, and the update's flash survives the
+// Writes'. The second Write comes between the update's last record and its
+// exit, whose save therefore starts from a document it has not seen yet.
 TEST_F(StateFileTest, TwoUsersOfOneFileKeepEachOthersChanges) {
     { Emulator creator(clock, file); }
     Emulator updating(clock, file);
@@ -246,9 +248,11 @@ TEST_F(StateFileTest, TwoUsersOfOneFileKeepEachOthersChanges) {
     session.send(BootSession::Record(0x200, {0xAA}));
     ASSERT_TRUE(writeMemory(writing, Filled(0x5A)));
     session.send(BootSession::Record(0x201, {0xBB}));
-    session.exit();
-    EXPECT_EQ(updating.servo().state().memory, Filled(0x5A)) << "the updating side now sees the Write";
+    EXPECT_EQ(updating.servo().state().memory, Filled(0x5A)) << "the updating side took up the Write";
     ASSERT_TRUE(writeMemory(writing, Filled(0x5B)));
+    session.exit();
+    EXPECT_EQ(updating.servo().state().memory, Filled(0x5B));
+    EXPECT_TRUE(exchange(writing, MemoryCommand(CMD_IDENTIFY, 0, {}, 4)));
     EXPECT_EQ(writing.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x200, 0xAA}, {0x201, 0xBB}}))
         << "the writing side took up the update before its next command";
 
@@ -263,10 +267,14 @@ TEST_F(StateFileTest, AFileThatCannotBeWrittenIsUsedButNeverChanged) {
     const struct {
         const char* what;
         std::function<void(const std::string&)> prepare;
+        rlim_t sizeLimit;  // 0: none; else a full disk after that many bytes
         const char* message;
     } cases[] = {
-        {"read-only file", [](const std::string& name) { ASSERT_EQ(::chmod(name.c_str(), 0444), 0); }, "it is read-only"},
-        {"lock file in the way", [](const std::string& name) { fs::create_directory(name + ".lock"); }, "Cannot lock file"},
+        {"read-only file", [](const std::string& name) { ASSERT_EQ(::chmod(name.c_str(), 0444), 0); }, 0,
+         "it is read-only"},
+        {"lock file in the way", [](const std::string& name) { fs::create_directory(name + ".lock"); }, 0,
+         "Cannot lock file"},
+        {"full disk", [](const std::string&) {}, 100, "Cannot write file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,9 +290,10 @@ TEST_F(StateFileTest, AFileThatCannotBeWrittenIsUsedButNeverChanged) {
         fs::remove(file + ".lock");
         c.prepare(file);
         const FileVersion before = version();
-        const auto entriesBefore = entries();
 
         Emulator emulator(clock, file);
+        std::optional<testing_support::FileSizeLimit> fullDisk;
+        if (c.sizeLimit != 0) fullDisk.emplace(c.sizeLimit);
         EXPECT_EQ(readMemory(emulator), VirtualServoState::defaultMemory());
         try {
             writeMemory(emulator, Filled(0x33));
@@ -298,8 +307,36 @@ TEST_F(StateFileTest, AFileThatCannotBeWrittenIsUsedButNeverChanged) {
         BootSession session = boot(emulator);
         EXPECT_THROW(session.send(BootSession::Erase()), StateFileError);
         EXPECT_EQ(emulator.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x10, 0x42}}));
+        fullDisk.reset();
         EXPECT_EQ(version(), before);
-        EXPECT_EQ(entries(), entriesBefore);
+        for (const std::string& name : entries())
+            EXPECT_TRUE(name == "servo.json" || name == "servo.json.lock") << name << " left beside it";
+    }
+}
+
+// Through a link the file it names is replaced, with its mode, and the link
+// stays; every name of one file shares one lock, beside the file.
+TEST_F(StateFileTest, ALinkIsFollowedAndTheFileKeepsItsMode) {
+    for (const mode_t mode : {0644, 0640, 0600}) {
+        SCOPED_TRACE(mode);
+        fs::remove_all(dir_);
+        fs::create_directories(path("data"));
+        const std::string target = path("data/servo.json").string();
+        std::ofstream(target) << R"({"servo": {}})";
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        fs::create_symlink("data/servo.json", file);
+        {
+            Emulator emulator(clock, file);
+            ASSERT_TRUE(writeMemory(emulator, Filled(0x44)));
+        }
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), "data/servo.json");
+        EXPECT_EQ(Emulator(clock, target).servo().state().memory, Filled(0x44));
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(entries(), (std::vector<std::string>{"data", "servo.json"}));
+        EXPECT_TRUE(fs::exists(target + ".lock"));
     }
 }
 
