@@ -2,6 +2,8 @@
 // alone, a read-only file is refused by name, a Write made while another
 // process updates the firmware survives the update, and an update killed
 // midway leaves one whole file and nothing beside it.
+#include "emulator/virtual_bootloader.h"
+
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -32,24 +34,12 @@ using servoprog::testing_support::Outcome;
 using Args = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
-// An Intel HEX listing for the bootloader with id 1A2B: header, one erase
-// line, `image` in records of 16 bytes from address 0, end record.
+// A listing for the bootloader with id 1A2B: header, one erase line, `image`
+// in records of 16 bytes from address 0, end record.
 std::string Listing(const Bytes& image) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string text = "@1A2B\r\n$0000\r\n";
-    for (std::size_t at = 0; at < image.size(); at += 16) {
-        const std::size_t count = std::min<std::size_t>(16, image.size() - at);
-        Bytes record{static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(at >> 8), static_cast<std::uint8_t>(at), 0};
-        record.insert(record.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
-                      image.begin() + static_cast<std::ptrdiff_t>(at + count));
-        unsigned sum = 0;
-        for (std::uint8_t b : record) sum += b;
-        record.push_back(static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
-        text += ':';
-        for (std::uint8_t b : record) text += {digits[b >> 4], digits[b & 15]};
-        text += "\r\n";
-    }
-    return text + ":00000001FF\r\n";
+    servoprog::FlashImage flash;
+    flash.program(0, image);
+    return "@1A2B\r\n$0000\r\n" + servoprog::ExportIntelHex(flash);
 }
 
 Bytes RandomImage(std::size_t size, std::uint32_t seed) {
