@@ -112,7 +112,7 @@ bool StateFile::Identity::operator==(const Identity& other) const {
 StateFile::Identity StateFile::identify() const {
     struct stat status;
     if (::stat(name_.c_str(), &status) != 0) return {};
-    return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    return {true, S_ISREG(status.st_mode), status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
 }
 
 int StateFile::lock() const {
@@ -139,6 +139,8 @@ std::optional<nlohmann::json> StateFile::read() {
     // No lock: the file is only ever replaced whole. Identified first, so a
     // newer file read under an older identity is merely read again later.
     const Identity now = identify();
+    // A FIFO or a device would block the read or never end it.
+    if (now.exists && !now.regular) throw StateFileError(name_ + ": not a regular file");
     std::optional<nlohmann::json> document;
     if (now.exists) document = readStateFile(name_);
     seen_ = now;

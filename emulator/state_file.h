@@ -57,7 +57,8 @@ public:
 
     const std::string& name() const { return name_; }
 
-    // The document on disk now; nothing when there is no file.
+    // The document on disk now; nothing when there is no file. Throws
+    // StateFileError for a file that is not valid or not a regular file.
     std::optional<nlohmann::json> read();
     // The document on disk, first writing `initial` when there is no file.
     nlohmann::json readOrCreate(const nlohmann::json& initial);
@@ -81,6 +82,7 @@ private:
     // an edit in place a new size or time.
     struct Identity {
         bool exists = false;
+        bool regular = false;
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;

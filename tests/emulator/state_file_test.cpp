@@ -172,6 +172,9 @@ TEST_F(StateFileTest, BadFilesAreRefusedNamingFileAndKey) {
             EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
         }
     }
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    EXPECT_THROW(Emulator(clock, file), StateFileError) << "a FIFO is refused, not read until a writer comes";
 }
 
 // The identity query, a Read's chunks and a bootloader greeting change
