@@ -58,7 +58,13 @@ void DeviceSession::connect() {
 
 std::vector<std::string> DeviceSession::run(const std::function<void()>& handler) {
     const std::size_t before = view_.history().size();
-    handler();
+    try {
+        handler();
+    } catch (const StateFileError& e) {
+        // The virtual servo's file refused a change (read-only, say); the
+        // servo was left as the file holds it.
+        throw CommandFailure(kExitBadInput, e.what());
+    }
     const auto& history = view_.history();
     return {history.begin() + static_cast<std::ptrdiff_t>(before), history.end()};
 }

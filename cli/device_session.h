@@ -65,7 +65,9 @@ public:
     // CommandFailure(kExitDeviceFailure) when no adapter was claimed.
     void connect();
 
-    // Runs a handler and returns the lines it appended to the log.
+    // Runs a handler and returns the lines it appended to the log. A change
+    // the virtual servo's state file cannot take throws
+    // CommandFailure(kExitBadInput) naming the file.
     std::vector<std::string> run(const std::function<void()>& handler);
     // Runs a handler; if one of its lines is an error line, explains a
     // device-level cause (a missing access right, for one) and throws

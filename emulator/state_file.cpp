@@ -1,15 +1,18 @@
 #include "state_file.h"
 
 #include "base/hex_text.h"
+#include "base/safe_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace servoprog {
@@ -32,6 +35,22 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key, cons
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
+
+// Holds a flock() until it goes; closing the descriptor releases it.
+class LockHolder {
+public:
+    explicit LockHolder(int fd) : fd_(fd) {}
+    ~LockHolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    int fd_;
+};
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 }  // namespace
 
@@ -77,25 +96,97 @@ nlohmann::json readStateFile(const std::string& fileName) {
 }
 
 void writeStateFile(const std::string& fileName, const nlohmann::json& document) {
-    // A fresh, exclusively created temporary name: a link planted beside the
-    // target under a predictable name cannot redirect the write.
-    std::string temporary = fileName + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw StateFileError("Cannot create file " + fileName + ": " + std::strerror(errno));
-    const std::string text = document.dump(2) + "\n";
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
+    try {
+        writeFileSafely(fileName, document.dump(2) + "\n");
+    } catch (const SafeFileError& e) {
+        throw StateFileError(e.what());
     }
-    const bool ok = written == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        throw StateFileError("Cannot write file " + fileName + ": " + reason);
+}
+
+bool StateFile::Identity::operator==(const Identity& other) const {
+    if (exists != other.exists) return false;
+    return !exists || (device == other.device && inode == other.inode && size == other.size &&
+                       sameTime(modified, other.modified) && sameTime(changed, other.changed));
+}
+
+StateFile::Identity StateFile::identify() const {
+    struct stat status;
+    if (::stat(name_.c_str(), &status) != 0) return {};
+    return {true, S_ISREG(status.st_mode), status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+int StateFile::lock() const {
+    // Beside the file a link leads to, so every name of one file shares one lock.
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::weakly_canonical(name_, error);
+    if (error) target = name_;
+    const std::string lockName = target.string() + ".lock";
+    // Read-only is enough for flock(), and works for a lock file made by
+    // another user; a link planted under the lock's name is not followed.
+    const int fd = ::open(lockName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int failure = fd < 0 ? errno : 0;
+    while (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        failure = errno;
+        ::close(fd);
+        break;
     }
+    if (failure == 0) return fd;
+    throw StateFileError("Cannot lock file " + lockName + ": " + std::strerror(failure));
+}
+
+std::optional<nlohmann::json> StateFile::read() {
+    // No lock: the file is only ever replaced whole. Identified first, so a
+    // newer file read under an older identity is merely read again later.
+    const Identity now = identify();
+    // A FIFO or a device would block the read or never end it.
+    if (now.exists && !now.regular) throw StateFileError(name_ + ": not a regular file");
+    std::optional<nlohmann::json> document;
+    if (now.exists) document = readStateFile(name_);
+    seen_ = now;
+    return document;
+}
+
+nlohmann::json StateFile::readOrCreate(const nlohmann::json& initial) {
+    if (auto document = read()) return *document;
+    const LockHolder lock(this->lock());
+    Identity now = identify();
+    if (now.exists) {  // made by another process meanwhile
+        nlohmann::json document = readStateFile(name_);
+        seen_ = now;
+        return document;
+    }
+    writeStateFile(name_, initial);
+    seen_ = identify();
+    return initial;
+}
+
+nlohmann::json StateFile::update(const std::function<void(nlohmann::json&)>& change) {
+    // Tried on the file as it is first: a change that turns out to leave it
+    // as it is needs no lock, so it creates nothing, not even the lock file.
+    if (const std::optional<nlohmann::json> current = read()) {
+        nlohmann::json after = *current;
+        change(after);
+        if (after == *current) return after;
+    }
+    const LockHolder lock(this->lock());
+    Identity now = identify();
+    const nlohmann::json before = now.exists ? readStateFile(name_) : nlohmann::json::object();
+    nlohmann::json after = before;
+    change(after);
+    if (!now.exists || after != before) {
+        writeStateFile(name_, after);
+        now = identify();
+    }
+    seen_ = now;
+    return after;
+}
+
+void StateFile::requireWritable() const {
+    struct stat status;
+    if (::stat(name_.c_str(), &status) != 0) return;  // a new file: creating it will tell
+    if ((status.st_mode & 0222) == 0 || ::access(name_.c_str(), W_OK) != 0)
+        throw StateFileError("Cannot write file " + name_ + ": it is read-only");
 }
 
 }  // namespace servoprog

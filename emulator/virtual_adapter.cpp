@@ -8,6 +8,7 @@ VirtualAdapter::VirtualAdapter(VirtualServo& servo, Clock& clock, std::string pa
 
 bool VirtualAdapter::writeReport(const Report& report) {
     pending_.reset();
+    pendingCut_ = pendingLate_ = false;
     if (unplugged_) {
         lastError_ = DeviceError::Io;
         return false;
@@ -39,6 +40,8 @@ bool VirtualAdapter::writeReport(const Report& report) {
             reply[ReplyReport::kError] = 5;
             break;
         case Fault::Acknowledge2: reply[ReplyReport::kAcknowledge] = 2; break;
+        case Fault::ShortReply: pendingCut_ = true; break;
+        case Fault::LateReply: pendingLate_ = true; break;
         case Fault::WriteFails:
         case Fault::NoPermission:
         case Fault::Unplug: break;
@@ -53,6 +56,18 @@ bool VirtualAdapter::readReport(Report& report, std::chrono::milliseconds timeou
         // Nothing will come: wait out the time limit as a real read would.
         if (!unplugged_) clock_.sleep(timeout);
         lastError_ = unplugged_ ? DeviceError::Io : DeviceError::Timeout;
+        return false;
+    }
+    if (pendingLate_) {
+        pendingLate_ = false;
+        clock_.sleep(timeout);
+        lastError_ = DeviceError::Timeout;
+        return false;
+    }
+    if (pendingCut_) {
+        pendingCut_ = false;
+        pending_.reset();
+        lastError_ = DeviceError::ShortReport;
         return false;
     }
     report = *pending_;

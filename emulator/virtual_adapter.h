@@ -1,9 +1,11 @@
 // The virtual adapter: a HidDevice whose reports go to a VirtualServo.
 //
 // Each written report is one exchange, numbered from 0; its reply (if any)
-// waits for the next read. Every report in either direction is recorded with
-// the Clock's time, so tests can check addresses, pacing and stale bytes.
-// A fault can be set for any exchange number.
+// waits for the next read, and the next write drops it unread, as the device
+// interface says. Every report in either direction is recorded with the
+// Clock's time, so tests can check addresses, pacing and stale bytes; a reply
+// is recorded when a read delivers it (a cut one never is). A fault can be
+// set for any exchange number.
 #pragma once
 
 #include "virtual_servo.h"
@@ -28,6 +30,10 @@ enum class Fault {
     Acknowledge2,  // reply byte 1 = 2 and the servo's normal data
     Unplug,        // the adapter disappears before it answers
     NoPermission,  // the device node may not be opened: the report is not accepted
+    ShortReply,    // the reply comes cut short: the read fails at once (ShortReport)
+                   // and the reply is gone
+    LateReply,     // the reply comes just after the read's time limit: that read
+                   // fails (Timeout), the next read gets it unless a write came first
 };
 
 class VirtualAdapter final : public HidDevice {
@@ -72,6 +78,8 @@ private:
     std::map<std::size_t, Fault> faults_;
     std::function<void(const std::string&)> onUnplug_;
     std::optional<Report> pending_;
+    bool pendingCut_ = false;   // pending_ arrives short
+    bool pendingLate_ = false;  // pending_ misses the first read
     std::vector<Record> records_;
     std::size_t exchanges_ = 0;
     bool unplugged_ = false;

@@ -1,6 +1,6 @@
 #include "virtual_bootloader.h"
 
-#include "emulator.h"
+#include "state_file.h"
 
 #include "base/hex_text.h"
 
@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kPacket = 22;
 constexpr std::size_t kMaxWriteData = kPacket - 5;
 
-std::uint8_t Checksum(const std::vector<std::uint8_t>& bytes) {
+std::uint8_t Checksum(std::span<const std::uint8_t> bytes) {
     unsigned sum = 0;
     for (std::uint8_t b : bytes) sum += b;
     return static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
@@ -31,23 +31,13 @@ VirtualBootloader::VirtualBootloader() : random_(std::random_device{}()) {}
 
 VirtualBootloader::VirtualBootloader(std::uint32_t seed) : random_(seed) {}
 
-void VirtualBootloader::attach(Emulator& emulator) {
-    const std::string fileName = emulator.stateFile().value_or("");
-    state_ = bootloaderFromJson(emulator.document(), fileName);
-    emulator_ = &emulator;
-    emulator.servo().setBootHandler([this](const Report& command) { return answer(command); });
-    changed();
-}
-
 void VirtualBootloader::setState(VirtualBootloaderState state) {
     state_ = std::move(state);
-    changed();
+    changed({BootloaderChange::Kind::Replaced, 0, {}});
 }
 
-void VirtualBootloader::changed() {
-    if (!emulator_) return;
-    bootloaderToJson(state_, emulator_->document());
-    emulator_->save();
+void VirtualBootloader::changed(const BootloaderChange& change) {
+    if (onChange_) onChange_(change);
 }
 
 Report VirtualBootloader::refuse(const std::string& why) {
@@ -56,7 +46,7 @@ Report VirtualBootloader::refuse(const std::string& why) {
 }
 
 std::optional<Report> VirtualBootloader::answer(const Report& command) {
-    if (emulator_ && !emulator_->servo().state().servoPresent) return makeReply(0);
+    if (servoPresent_ && !servoPresent_()) return makeReply(0);
     const std::uint8_t length = command[CommandReport::kBootLength];
     const std::uint8_t* payload = command.data() + CommandReport::kBootPayload;
     switch (command[CommandReport::kCommand]) {
@@ -101,39 +91,35 @@ Report VirtualBootloader::data(const Report& command) {
     std::uint8_t result;
     if (packet[0] == 0x0A) {
         ++erases_;
-        state_.flash.clear();
+        state_.flash.erase();
+        changed({BootloaderChange::Kind::Erased, 0, {}});
         result = 0x55;
     } else if (packet[0] == 0x3A && packet[4] == 0x00) {
         const std::size_t received = std::min<std::size_t>(packet[1], kMaxWriteData);
         const std::uint16_t address = static_cast<std::uint16_t>(packet[2] << 8 | packet[3]);
-        for (std::size_t i = 0; i < received; ++i)
-            state_.flash[static_cast<std::uint16_t>(address + i)] = packet[5 + i];
-        result = Checksum({packet.begin() + 1, packet.begin() + 5 + static_cast<std::ptrdiff_t>(received)});
+        const std::span<const std::uint8_t> bytes(packet.data() + 5, received);
+        state_.flash.program(address, bytes);
+        changed({BootloaderChange::Kind::Programmed, address, bytes});
+        result = Checksum(std::span<const std::uint8_t>(packet.data() + 1, 4 + received));
     } else {
         return refuse("data packet that is neither an erase nor a data record");
     }
-    changed();
     if (auto it = overrides_.find(number); it != overrides_.end()) result = it->second;
     return Answer({result});
 }
 
-std::string ExportIntelHex(const std::map<std::uint16_t, std::uint8_t>& flash) {
+std::string ExportIntelHex(const FlashImage& flash) {
     std::string text;
-    auto it = flash.begin();
-    while (it != flash.end()) {
-        const std::uint16_t address = it->first;
-        std::vector<std::uint8_t> record = {0, static_cast<std::uint8_t>(address >> 8),
-                                            static_cast<std::uint8_t>(address), 0x00};
-        std::uint32_t next = address;
-        while (it != flash.end() && it->first == next && record[0] < 16) {
-            record.push_back(it->second);
-            ++record[0];
-            ++next;
-            ++it;
-        }
-        record.push_back(Checksum(record));
-        text += ":" + bytesToHex(record) + "\r\n";
-    }
+    flash.forEachRun(
+        [&](std::uint16_t address, std::span<const std::uint8_t> bytes) {
+            std::vector<std::uint8_t> record = {static_cast<std::uint8_t>(bytes.size()),
+                                                static_cast<std::uint8_t>(address >> 8),
+                                                static_cast<std::uint8_t>(address), 0x00};
+            record.insert(record.end(), bytes.begin(), bytes.end());
+            record.push_back(Checksum(record));
+            text += ":" + bytesToHex(record) + "\r\n";
+        },
+        16);
     return text + ":00000001FF\r\n";
 }
 
@@ -163,15 +149,17 @@ VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const 
     if (section.contains("flash")) {
         const nlohmann::json& flash = section["flash"];
         if (!flash.is_array()) throw fail(".flash\" must be a list");
-        for (const nlohmann::json& run : flash) {
+        for (std::size_t i = 0; i < flash.size(); ++i) {
+            const nlohmann::json& run = flash[i];
             const bool shaped = run.is_object() && run.contains("address") && run["address"].is_number_unsigned() &&
                                 run.contains("data") && run["data"].is_string();
             const auto bytes = shaped ? hexToBytes(run["data"].get<std::string>()) : std::nullopt;
             const std::uint64_t address = shaped ? run["address"].get<std::uint64_t>() : 0;
-            if (!bytes || address + bytes->size() > 0x10000)
-                throw fail(".flash\" entries must be {\"address\": 0-65535, \"data\": hexadecimal digits} inside 64 KiB");
-            for (std::size_t i = 0; i < bytes->size(); ++i)
-                state.flash[static_cast<std::uint16_t>(address + i)] = (*bytes)[i];
+            // Compared without adding, so no address can wrap back inside.
+            if (!bytes || address >= FlashImage::kSize || bytes->size() > FlashImage::kSize - address)
+                throw fail(".flash[" + std::to_string(i) +
+                           "]\" must be {\"address\": 0-65535, \"data\": hexadecimal digits} ending inside 64 KiB");
+            state.flash.program(static_cast<std::uint16_t>(address), *bytes);
         }
     }
     return state;
@@ -180,22 +168,13 @@ VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const 
 void bootloaderToJson(const VirtualBootloaderState& state, nlohmann::json& document) {
     if (!document.is_object()) document = nlohmann::json::object();
     nlohmann::json runs = nlohmann::json::array();
-    auto it = state.flash.begin();
-    while (it != state.flash.end()) {
-        const std::uint16_t address = it->first;
-        std::vector<std::uint8_t> bytes;
-        std::uint32_t next = address;
-        while (it != state.flash.end() && it->first == next) {
-            bytes.push_back(it->second);
-            ++next;
-            ++it;
-        }
+    state.flash.forEachRun([&](std::uint16_t address, std::span<const std::uint8_t> bytes) {
         runs.push_back({{"address", address}, {"data", bytesToHex(bytes)}});
-    }
+    });
     document["bootloader"] = {{"marker", std::string(1, state.marker)},
                               {"version", state.version},
                               {"id", bytesToHex(state.bootId)},
-                              {"flash", runs}};
+                              {"flash", std::move(runs)}};
 }
 
 }  // namespace servoprog

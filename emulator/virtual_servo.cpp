@@ -36,6 +36,7 @@ Report VirtualServo::refuse(const std::string& why) {
 }
 
 std::optional<Report> VirtualServo::answer(const Report& command) {
+    if (onCommand_) onCommand_(command);
     if (command[CommandReport::kReportId] != kCommandReportId)
         return refuse("report ID " + std::to_string(command[CommandReport::kReportId]) + " instead of 4");
     const std::uint8_t cmd = command[CommandReport::kCommand];
@@ -68,23 +69,23 @@ Report VirtualServo::memory(const Report& command) {
         std::memcpy(reply.data() + ReplyReport::kData, &state_.memory[address], length);
     } else {
         std::memcpy(&state_.memory[address], command.data() + CommandReport::kData, length);
-        notifyChanged();
+        changed({ServoChange::Kind::Memory, address, length});
     }
     return reply;
 }
 
 void VirtualServo::setState(VirtualServoState state) {
     state_ = std::move(state);
-    notifyChanged();
+    changed({ServoChange::Kind::Replaced, 0, 0});
 }
 
 void VirtualServo::setServoPresent(bool present) {
     state_.servoPresent = present;
-    notifyChanged();
+    changed({ServoChange::Kind::Presence, 0, 0});
 }
 
-void VirtualServo::notifyChanged() {
-    if (onChange_) onChange_();
+void VirtualServo::changed(const ServoChange& change) {
+    if (onChange_) onChange_(change);
 }
 
 }  // namespace servoprog

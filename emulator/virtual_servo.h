@@ -7,6 +7,10 @@
 // Memory read/write: address bytes 2-3 big-endian, length byte 4 (1..59),
 // inside the 95-byte memory. Boot commands 0x80..0x83 go to the boot
 // handler when one is set, and are refused otherwise.
+//
+// Every command is shown to the command hook before it is answered, and
+// every change of the state is reported through the change callback after it
+// is made; either may throw, and the exception leaves answer().
 #pragma once
 
 #include "device/reports.h"
@@ -31,6 +35,19 @@ struct VirtualServoState {
     // A plausible family-A image: standard range, angle 120, name "VSERVO01",
     // made 2020/3/15.
     static std::array<std::uint8_t, kImageSize> defaultMemory();
+
+    friend bool operator==(const VirtualServoState&, const VirtualServoState&) = default;
+};
+
+struct ServoChange {
+    enum class Kind {
+        Replaced,  // setState(): everything may differ
+        Presence,  // setServoPresent()
+        Memory,    // `length` bytes written from `address` on
+    };
+    Kind kind;
+    unsigned address = 0;
+    unsigned length = 0;
 };
 
 class VirtualServo {
@@ -47,15 +64,15 @@ public:
     std::optional<Report> answer(const Report& command);
 
     void setBootHandler(BootHandler handler) { bootHandler_ = std::move(handler); }
+    // Called with every command report before it is answered.
+    void setOnCommand(std::function<void(const Report& command)> onCommand) { onCommand_ = std::move(onCommand); }
     // Called after every change of the state (memory written, servo swapped).
-    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+    void setOnChange(std::function<void(const ServoChange&)> onChange) { onChange_ = std::move(onChange); }
 
     const VirtualServoState& state() const { return state_; }
     // Replaces the state (plugging another servo in, for instance).
     void setState(VirtualServoState state);
     void setServoPresent(bool present);
-    // For boot handlers that change what the servo holds.
-    void notifyChanged();
 
     // Reports that broke the framing, one description each; a correct host
     // leaves this empty.
@@ -64,10 +81,12 @@ public:
 private:
     Report refuse(const std::string& why);
     Report memory(const Report& command);
+    void changed(const ServoChange& change);
 
     VirtualServoState state_;
     BootHandler bootHandler_;
-    std::function<void()> onChange_;
+    std::function<void(const Report&)> onCommand_;
+    std::function<void(const ServoChange&)> onChange_;
     std::vector<std::string> violations_;
 };
 

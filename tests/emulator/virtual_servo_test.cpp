@@ -1,6 +1,7 @@
 // The virtual adapter and servo as a device: answers, refusals, checks,
 // faults and the record of reports.
 #include "emulator/emulator.h"
+#include "link/transport.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,72 @@ TEST_F(VirtualServoTest, FaultsHitTheirExchangeOnly) {
     EXPECT_TRUE(exchange(command(CMD_IDENTIFY)));
     // Every report in both directions is recorded: 5 commands, 4 replies.
     EXPECT_EQ(adapter.records().size(), 9u);
+}
+
+// A cut reply fails its read at once and is gone; a late one fails its read
+// after the whole time limit and is there for the next read.
+TEST_F(VirtualServoTest, ShortAndLateRepliesFailTheirReadEachItsWay) {
+    const struct {
+        Fault fault;
+        DeviceError error;
+        milliseconds waited;
+        bool secondReadGetsIt;
+    } cases[] = {
+        {Fault::ShortReply, DeviceError::ShortReport, milliseconds(0), false},
+        {Fault::LateReply, DeviceError::Timeout, milliseconds(500), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        auto& adapter = emulator.adapter();
+        adapter.injectFault(adapter.exchanges(), c.fault);
+        ASSERT_TRUE(adapter.writeReport(command(CMD_IDENTIFY)));
+        Report reply{};
+        auto before = clock.now();
+        EXPECT_FALSE(adapter.readReport(reply, milliseconds(500)));
+        EXPECT_EQ(adapter.lastError(), c.error);
+        EXPECT_EQ(clock.now() - before, c.waited);
+
+        before = clock.now();
+        EXPECT_EQ(adapter.readReport(reply, milliseconds(500)), c.secondReadGetsIt);
+        if (c.secondReadGetsIt) {
+            EXPECT_EQ(adapter.lastError(), DeviceError::None);
+            EXPECT_EQ(reply[1], 1);
+            EXPECT_EQ(reply[5], 3) << "the identity";
+            EXPECT_EQ(clock.now(), before) << "it was already there";
+        } else {
+            EXPECT_EQ(adapter.lastError(), DeviceError::Timeout) << "nothing else comes";
+        }
+        EXPECT_TRUE(exchange(command(CMD_IDENTIFY))) << "the next exchange is whole";
+    }
+}
+
+TEST_F(VirtualServoTest, ALateReplyIsDroppedByTheNextWrite) {
+    emulator.adapter().injectFault(0, Fault::LateReply);
+    EXPECT_FALSE(exchange(command(CMD_IDENTIFY)));
+    const auto read = exchange(command(CMD_READ_MEMORY, 64, 8));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(read->begin() + 5, read->begin() + 13), "VSERVO01") << "not the identity that came late";
+    EXPECT_EQ(emulator.adapter().records().back().bytes, *read);
+}
+
+// The host's chunked read meets a cut or late reply at either chunk: the read
+// fails without hanging, and the next one gets the memory exactly.
+TEST_F(VirtualServoTest, AChunkedReadFailsOnACutOrLateReplyAndTheNextOneWorks) {
+    LinkState state;
+    state.ClaimedDevice = emulator.adapterDevice();
+    Transport transport(state, clock);
+    for (const Fault fault : {Fault::ShortReply, Fault::LateReply}) {
+        for (const std::size_t chunk : {0u, 1u}) {
+            SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(fault) << ", chunk " << chunk);
+            emulator.adapter().injectFault(emulator.adapter().exchanges() + chunk, fault);
+            std::array<std::uint8_t, kImageSize> memory{};
+            const auto before = clock.now();
+            EXPECT_FALSE(transport.ReadServoMemory(CMD_READ_MEMORY, 0, memory.data(), kImageSize));
+            EXPECT_LE(clock.now() - before, milliseconds(600));
+            ASSERT_TRUE(transport.ReadServoMemory(CMD_READ_MEMORY, 0, memory.data(), kImageSize));
+            EXPECT_EQ(memory, VirtualServoState::defaultMemory());
+        }
+    }
 }
 
 TEST_F(VirtualServoTest, UnplugFaultRemovesTheAdapterAtTheNextEvents) {

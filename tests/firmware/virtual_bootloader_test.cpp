@@ -2,6 +2,7 @@
 #include "emulator/virtual_bootloader.h"
 
 #include "device/clock.h"
+#include "boot_session.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,46 +14,19 @@
 namespace servoprog {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::BootSession;
+using Bytes = BootSession::Bytes;
 
-Report Command(std::uint8_t command, const Bytes& payload) {
-    Report report{};
-    report[0] = 4;
-    report[1] = command;
-    report[2] = static_cast<std::uint8_t>(payload.size());
-    std::copy(payload.begin(), payload.end(), report.begin() + 3);
-    return report;
-}
-
-Bytes Data(const Report& reply, std::size_t count) { return Bytes(reply.begin() + 5, reply.begin() + 5 + count); }
-
-Bytes Packet(Bytes head) {
-    head.resize(22, 0x77);
-    return head;
-}
+const auto Command = BootSession::Command;
+const auto Data = BootSession::Data;
+const auto Packet = BootSession::Packet;
 
 const Bytes kExit = Packet({0xFF, 0x55, 0xAA});
 
-// Talks to the bootloader the way the host does: agrees a pad, then sends
-// packets scrambled with it.
-struct Session {
-    VirtualBootloader& bootloader;
-    Bytes pad;
-
-    explicit Session(VirtualBootloader& b) : bootloader(b) {
-        Bytes sent(22);
-        for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(3 * i + 1);
-        const auto reply = bootloader.answer(Command(0x81, sent));
-        EXPECT_EQ((*reply)[1], 1);
-        const Bytes received = Data(*reply, 22);
-        for (std::size_t i = 0; i < 22; ++i) pad.push_back(sent[i] ^ received[i]);
-    }
-
-    std::optional<Report> send(const Bytes& plain) {
-        Bytes scrambled = plain;
-        for (std::size_t i = 0; i < 22; ++i) scrambled[i] ^= pad[i];
-        return bootloader.answer(Command(0x82, scrambled));
-    }
+// A session straight with the bootloader, no adapter between.
+struct Session : BootSession {
+    explicit Session(VirtualBootloader& bootloader)
+        : BootSession([&bootloader](const Report& command) { return bootloader.answer(command); }) {}
 };
 
 TEST(VirtualBootloader, HelloAnswersTheVersionAndIdOfItsState) {
@@ -115,6 +89,45 @@ TEST(VirtualBootloader, RefusesWhatABootloaderWouldNotTake) {
     }
 }
 
+TEST(VirtualBootloader, ReportsEachChangeOnceItIsMade) {
+    VirtualBootloader bootloader(5);
+    struct Seen {
+        BootloaderChange::Kind kind;
+        std::uint16_t address;
+        Bytes bytes;
+        std::size_t programmedThen;
+    };
+    std::vector<Seen> seen;
+    bootloader.setOnChange([&](const BootloaderChange& change) {
+        seen.push_back({change.kind, change.address, Bytes(change.bytes.begin(), change.bytes.end()),
+                        bootloader.state().flash.size()});
+    });
+    Session session(bootloader);
+    EXPECT_TRUE(seen.empty()) << "the pad exchange changes nothing";
+    session.send(Packet({0x3A, 0x02, 0xFF, 0xFF, 0x00, 0x01, 0x02}));  // wraps to address 0
+    session.send(Packet({0x3B, 0x01, 0x00, 0x00, 0x00, 0x05}));         // refused: neither kind
+    session.send(Packet({0x0A, 0x01, 0x02}));
+    bootloader.setState({});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].kind, BootloaderChange::Kind::Programmed);
+    EXPECT_EQ(seen[0].address, 0xFFFF);
+    EXPECT_EQ(seen[0].bytes, (Bytes{0x01, 0x02}));
+    EXPECT_EQ(seen[0].programmedThen, 2u) << "reported after the bytes are in";
+    EXPECT_EQ(seen[1].kind, BootloaderChange::Kind::Erased);
+    EXPECT_EQ(seen[1].programmedThen, 0u);
+    EXPECT_EQ(seen[2].kind, BootloaderChange::Kind::Replaced);
+}
+
+TEST(VirtualBootloader, WithoutAServoNothingIsAcknowledged) {
+    VirtualBootloader bootloader(6);
+    bool present = false;
+    bootloader.setPresence([&] { return present; });
+    EXPECT_EQ((*bootloader.answer(Command(0x80, {1, 2, 3, 4})))[1], 0);
+    present = true;
+    EXPECT_EQ((*bootloader.answer(Command(0x80, {1, 2, 3, 4})))[1], 1);
+    EXPECT_TRUE(bootloader.violations().empty()) << "a missing servo is not the host's fault";
+}
+
 TEST(VirtualBootloader, OverriddenAnswerStillProgramsThePacket) {
     VirtualBootloader bootloader(4);
     bootloader.overrideAnswer(1, 0x3E);
@@ -125,10 +138,11 @@ TEST(VirtualBootloader, OverriddenAnswerStillProgramsThePacket) {
 }
 
 TEST(ExportIntelHex, SplitsRunsIntoRecordsOfSixteen) {
-    std::map<std::uint16_t, std::uint8_t> flash;
-    for (std::uint8_t i = 0; i < 18; ++i) flash[i] = i;
-    flash[0x100] = 0xAA;
-    flash[0x101] = 0x55;
+    FlashImage flash;
+    Bytes counting;
+    for (std::uint8_t i = 0; i < 18; ++i) counting.push_back(i);
+    flash.program(0, counting);
+    flash.program(0x100, Bytes{0xAA, 0x55});
     EXPECT_EQ(ExportIntelHex(flash),
               ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
               ":020010001011CD\r\n"
@@ -176,19 +190,34 @@ TEST_F(BootloaderStateFile, NoServoOnTheAdapterNoBootloader) {
     EXPECT_EQ((*emulator.servo().answer(Command(0x80, {1, 2, 3, 4})))[1], 1);
 }
 
-TEST_F(BootloaderStateFile, RejectsABadSection) {
-    const char* sections[] = {
-        R"({"bootloader": []})",
-        R"({"bootloader": {"version": "V103"}})",
-        R"({"bootloader": {"marker": ""}})",
-        R"({"bootloader": {"id": "1A2G"}})",
-        R"({"bootloader": {"flash": [{"address": 65535, "data": "0102"}]}})",
-        R"({"bootloader": {"flash": [{"address": 1, "data": "012"}]}})",
+TEST_F(BootloaderStateFile, RejectsABadSectionNamingFileAndKey) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"bootloader": []})", "\"bootloader\" must be an object"},
+        {R"({"bootloader": {"version": "V103"}})", "bootloader.version"},
+        {R"({"bootloader": {"marker": ""}})", "bootloader.marker"},
+        {R"({"bootloader": {"id": "1A2G"}})", "bootloader.id"},
+        {R"({"bootloader": {"flash": [{"address": 65535, "data": "0102"}]}})", "bootloader.flash[0]"},
+        {R"({"bootloader": {"flash": [{"address": 1, "data": "012"}]}})", "bootloader.flash[0]"},
+        {R"({"bootloader": {"flash": [{"address": 0, "data": "01"}, {"address": 65536, "data": ""}]}})",
+         "bootloader.flash[1]"},
+        // Its end wraps past 2^64 back to 1: inside 64 KiB only by overflow.
+        {R"({"bootloader": {"flash": [{"address": 18446744073709551615, "data": "0102"}]}})", "bootloader.flash[0]"},
+        {R"({"bootloader": {"flash": [{"address": -1, "data": "01"}]}})", "bootloader.flash[0]"},
     };
-    for (const char* section : sections) {
+    for (const auto& [section, key] : cases) {
         std::ofstream(file) << section;
-        EXPECT_THROW(Emulator(clock, file), StateFileError) << section;
+        try {
+            Emulator emulator(clock, file);
+            ADD_FAILURE() << "accepted " << section;
+        } catch (const StateFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
     }
+    std::ofstream(file) << R"({"bootloader": {"flash": [{"address": 65534, "data": "0102"}]}})";
+    EXPECT_EQ(Emulator(clock, file).bootloader().state().flash,
+              (std::map<std::uint16_t, std::uint8_t>{{0xFFFE, 1}, {0xFFFF, 2}}))
+        << "a run may end at the last address";
 }
 
 }  // namespace
