@@ -9,16 +9,6 @@ namespace servoctl {
 
 using namespace servoprog;
 
-void TerminalView::logAppend(const std::string& line) {
-    lines_.push_back(line);
-    history_.push_back(line);
-    out_ << line << '\n';
-}
-
-void TerminalView::logDeleteLast() {
-    if (!lines_.empty()) lines_.pop_back();
-}
-
 DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : view_(log), log_(log) {
     DeviceChoice choice{global.emulate, {}, true};
     if (!global.emulate && !global.device.empty()) {
@@ -56,20 +46,9 @@ void DeviceSession::connect() {
     }
 }
 
-std::vector<std::string> DeviceSession::run(const std::function<void()>& handler) {
-    const std::size_t before = view_.history().size();
-    handler();
-    const auto& history = view_.history();
-    return {history.begin() + static_cast<std::ptrdiff_t>(before), history.end()};
-}
-
-void DeviceSession::require(const std::function<void()>& handler, const std::string& what) {
-    for (const auto& line : run(handler)) {
-        if (line.rfind("Error", 0) == 0) {
-            const std::string hint = deviceHint();
-            throw CommandFailure(kExitDeviceFailure, what + " failed" + (hint.empty() ? "" : ": " + hint));
-        }
-    }
+void DeviceSession::fail(const std::string& what) const {
+    const std::string hint = deviceHint();
+    throw CommandFailure(kExitDeviceFailure, what + " failed" + (hint.empty() ? "" : ": " + hint));
 }
 
 std::string DeviceSession::deviceHint() const {

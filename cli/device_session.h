@@ -4,7 +4,7 @@
 // over it whose log lines go to standard error as the window would show them.
 //
 // Commands drive the Programmer's handlers as the window's buttons do and
-// learn the outcome from the log lines each handler appended.
+// decide from the outcomes they return.
 #pragma once
 
 #include "command.h"
@@ -22,16 +22,15 @@
 namespace servoctl {
 
 // The window's log on a terminal: every appended line is printed at once.
-// Clearing and deleting lines only change the kept copy (a terminal cannot
-// take printed lines back). The file dialogs are answered from
-// openFile/saveFile, once each.
+// Clearing and deleting lines cannot take printed lines back, so they do
+// nothing. The file dialogs are answered from openFile/saveFile, once each.
 class TerminalView : public servoprog::ProgrammerView {
 public:
     explicit TerminalView(std::ostream& out) : out_(out) {}
 
-    void logAppend(const std::string& line) override;
-    void logClear() override { lines_.clear(); }
-    void logDeleteLast() override;
+    void logAppend(const std::string& line) override { out_ << line << '\n'; }
+    void logClear() override {}
+    void logDeleteLast() override {}
     void logRepaint() override { out_.flush(); }
     void showConnection(bool) override {}
     void showFamilyAPage() override {}
@@ -39,18 +38,11 @@ public:
     std::optional<std::string> chooseOpenFile() override { return std::exchange(openFile, std::nullopt); }
     std::optional<std::string> chooseSaveFile() override { return std::exchange(saveFile, std::nullopt); }
 
-    // The log as the window would hold it now.
-    const std::vector<std::string>& lines() const { return lines_; }
-    // Every line ever appended, cleared or not.
-    const std::vector<std::string>& history() const { return history_; }
-
     std::optional<std::string> openFile;
     std::optional<std::string> saveFile;
 
 private:
     std::ostream& out_;
-    std::vector<std::string> lines_;
-    std::vector<std::string> history_;
 };
 
 class DeviceSession {
@@ -65,12 +57,10 @@ public:
     // CommandFailure(kExitDeviceFailure) when no adapter was claimed.
     void connect();
 
-    // Runs a handler and returns the lines it appended to the log.
-    std::vector<std::string> run(const std::function<void()>& handler);
-    // Runs a handler; if one of its lines is an error line, explains a
-    // device-level cause (a missing access right, for one) and throws
-    // CommandFailure(kExitDeviceFailure).
-    void require(const std::function<void()>& handler, const std::string& what);
+    // Throws CommandFailure(kExitDeviceFailure) saying that `what` failed,
+    // with the device-level cause (a missing access right, for one) when
+    // there is one.
+    [[noreturn]] void fail(const std::string& what) const;
 
     servoprog::Programmer& programmer() { return *programmer_; }
     TerminalView& view() { return view_; }

@@ -101,16 +101,17 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
 
     DeviceSession session(global);
     session.connect();
-    session.require([&] { session.programmer().imgReadClick(); }, "identifying the servo");
+    if (session.programmer().imgReadClick().outcome != ReadOutcome::Done) session.fail("identifying the servo");
     TerminalUpdateHost host(session, args.package);
     BootloaderUpdate updater(session.programmer().transport(), host, packageKeyFrom(args.keyHex));
-    const std::vector<std::string> lines = session.run([&] { updater.imgUPFClick(); });
+    const UpdateResult result = updater.imgUPFClick();
     std::cerr.flush();
-    if (!lines.empty() && lines.back() == "Success Update!") return kExitOk;
-    for (const std::string& line : lines)
-        if (line.rfind("This package does not fit", 0) == 0) throw CommandFailure(kExitBadInput, line);
-    const std::string hint = session.deviceHint();
-    throw CommandFailure(kExitDeviceFailure, "the update failed" + (hint.empty() ? "" : ": " + hint));
+    switch (result.outcome) {
+    case UpdateOutcome::Done: return kExitOk;
+    case UpdateOutcome::BadPackage:
+    case UpdateOutcome::WrongServo: throw CommandFailure(kExitBadInput, result.fault->message);
+    default: session.fail("the update");
+    }
 }
 
 std::optional<BootId> parseBootId(const std::string& text) {

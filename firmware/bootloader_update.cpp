@@ -22,7 +22,45 @@ std::string WriteErrorLine(std::uint8_t answer, std::size_t line) {
     return text;
 }
 
+UpdateResult ended(UpdateOutcome outcome) {
+    UpdateResult result;
+    result.outcome = outcome;
+    return result;
+}
+
+UpdateResult refused(PackageFault fault) {
+    UpdateResult result =
+        ended(fault.kind == PackageFault::Kind::WrongServo ? UpdateOutcome::WrongServo : UpdateOutcome::BadPackage);
+    result.fault = std::move(fault);
+    return result;
+}
+
+UpdateResult failedAt(UpdateOutcome outcome, std::size_t line, std::optional<std::uint8_t> answer) {
+    UpdateResult result = ended(outcome);
+    result.line = line;
+    result.answer = answer.value_or(0);
+    return result;
+}
+
 }  // namespace
+
+std::vector<std::string> closingLines(const UpdateResult& result) {
+    constexpr const char* kUpdateError = "Error Update,please check connect.";
+    switch (result.outcome) {
+    case UpdateOutcome::Done: return {"Success Update!"};
+    case UpdateOutcome::Busy: return {};
+    case UpdateOutcome::NotConnected: return {"Error :Please check connect of module!"};
+    case UpdateOutcome::NoBootloader: return {"Boot Version:ERROR!"};
+    case UpdateOutcome::Cancelled: return {kUpdateError};
+    case UpdateOutcome::BadPackage:
+    case UpdateOutcome::WrongServo: return {result.fault ? result.fault->message : std::string()};
+    case UpdateOutcome::LinkLost: return {"Error Update-01 please check connect."};
+    case UpdateOutcome::EraseFailed: return {"Error Update-02 Erase error.", kUpdateError};
+    case UpdateOutcome::WriteFailed:
+        return {"Error Update-02 Write error.", WriteErrorLine(result.answer, result.line), kUpdateError};
+    }
+    return {};
+}
 
 void UpdateHost::showProgress(int percent) {
     deleteLastLog();
@@ -37,10 +75,10 @@ BootloaderUpdate::BootloaderUpdate(Transport& transport, UpdateHost& host, std::
                                    FillBytes fill)
     : transport_(transport), host_(host), packageKey_(std::move(packageKey)), fill_(fill) {}
 
-void BootloaderUpdate::imgUPFClick() {
+UpdateResult BootloaderUpdate::imgUPFClick() {
     // The between-packets hook lets the window run its handlers; a second
     // update then would interleave its reports with ours.
-    if (running_) return;
+    if (running_) return ended(UpdateOutcome::Busy);
     running_ = true;
     struct Done {
         bool& running;
@@ -48,38 +86,54 @@ void BootloaderUpdate::imgUPFClick() {
     } done{running_};
 
     host_.stopPollTimer();
+    const UpdateResult result = update();
+    finish(result);
+    return result;
+}
+
+UpdateResult BootloaderUpdate::update() {
     const LinkState& link = transport_.state();
-    if (!link.LinkUp || link.Family == ServoFamily::None || link.PollBusy) {
-        host_.appendLog("Error :Please check connect of module!");
-        // Restarted so that a tick can clear PollBusy and see a servo plugged in later.
-        host_.startPollTimer();
-        return;
-    }
-    if (!greet()) {
-        host_.appendLog("Boot Version:ERROR!");
-        LeaveBootloader(transport_);
-        host_.startPollTimer();
-        return;
-    }
+    if (!link.LinkUp || link.Family == ServoFamily::None || link.PollBusy) return ended(UpdateOutcome::NotConnected);
+    if (!greet()) return ended(UpdateOutcome::NoBootloader);
     const std::optional<std::filesystem::path> package = host_.choosePackage();
-    if (!package) return errorExit();
-    const std::optional<FirmwareListing> listing = loadCheckedListing(*package);
-    if (!listing) return;
-    if (!agreePad()) {
-        LeaveBootloader(transport_);
-        host_.startPollTimer();
-        host_.appendLog("Error Update-01 please check connect.");
-        return;
-    }
+    if (!package) return ended(UpdateOutcome::Cancelled);
+    std::variant<FirmwareListing, PackageFault> loaded = loadCheckedListing(*package);
+    if (auto* fault = std::get_if<PackageFault>(&loaded)) return refused(std::move(*fault));
+    const FirmwareListing& listing = std::get<FirmwareListing>(loaded);
+    if (!agreePad()) return ended(UpdateOutcome::LinkLost);
     host_.appendLog("Update....Don't Remove device!");
     host_.repaintLog();
-    const std::size_t lines = listing->lines.size();
+    const std::size_t lines = listing.lines.size();
     for (std::size_t j = 0; j < lines; ++j) {
-        if (!sendLine(listing->lines[j], j)) return errorExit();
+        if (UpdateResult failed = sendLine(listing.lines[j], j); failed.outcome != UpdateOutcome::Done) return failed;
         host_.showProgress(static_cast<int>(j * 100 / lines));
         host_.betweenPackets();
     }
-    succeed();
+    return ended(UpdateOutcome::Done);
+}
+
+void BootloaderUpdate::finish(const UpdateResult& result) {
+    // Every end after the guard tells the bootloader to leave. The poll comes
+    // back where the servo is known untouched (or freshly programmed); after
+    // a cancelled choice or a failed erase or write it stays off until an
+    // adapter is announced again. A refusal by the guard restarts it too, so
+    // that a tick can clear PollBusy and see a servo plugged in later.
+    if (result.outcome != UpdateOutcome::NotConnected) LeaveBootloader(transport_);
+    if (result.outcome == UpdateOutcome::Done) {
+        LinkState& link = transport_.state();
+        link.PollBusy = false;
+        link.ServoPresent = false;
+        link.ServoPresentBefore = false;
+        link.Family = ServoFamily::None;
+    }
+    switch (result.outcome) {
+    case UpdateOutcome::Cancelled:
+    case UpdateOutcome::EraseFailed:
+    case UpdateOutcome::WriteFailed:
+    case UpdateOutcome::Busy: break;
+    default: host_.startPollTimer();
+    }
+    for (const std::string& line : closingLines(result)) host_.appendLog(line);
 }
 
 bool BootloaderUpdate::greet() {
@@ -92,16 +146,11 @@ bool BootloaderUpdate::greet() {
     return true;
 }
 
-std::optional<FirmwareListing> BootloaderUpdate::loadCheckedListing(const std::filesystem::path& package) {
+std::variant<FirmwareListing, PackageFault> BootloaderUpdate::loadCheckedListing(const std::filesystem::path& package) {
     PackageLoad load = LoadFirmwareListing(package, packageKey_);
-    if (load.result != cipher::kDecrypted) {
-        refuse(DecryptFaultLine(load.result));
-        return std::nullopt;
-    }
-    if (const std::optional<PackageFault> fault = CheckListing(load.listing, bootId_)) {
-        refuse(fault->message);
-        return std::nullopt;
-    }
+    if (load.result != cipher::kDecrypted)
+        return PackageFault{PackageFault::Kind::Unreadable, 0, DecryptFaultLine(load.result)};
+    if (std::optional<PackageFault> fault = CheckListing(load.listing, bootId_)) return std::move(*fault);
     return std::move(load.listing);
 }
 
@@ -115,25 +164,19 @@ bool BootloaderUpdate::agreePad() {
     return true;
 }
 
-bool BootloaderUpdate::sendLine(const std::string& line, std::size_t index) {
+UpdateResult BootloaderUpdate::sendLine(const std::string& line, std::size_t index) {
     if (IsEraseLine(line)) {
         const std::optional<std::uint8_t> answer = sendData(BuildErasePacket(ReadEraseLine(line), fill_));
-        if (answer != kEraseAnswer) {
-            host_.appendLog("Error Update-02 Erase error.");
-            return false;
-        }
+        if (answer != kEraseAnswer) return failedAt(UpdateOutcome::EraseFailed, index, answer);
     }
     if (IsDataRecordLine(line)) {
         const WritePacket write = BuildWritePacket(ReadRecordBytes(line), fill_);
         const std::optional<std::uint8_t> answer = sendData(write.bytes);
         // A missing answer fails even where the expected checksum is 0x00.
-        if (answer != write.expectedAnswer) {
-            host_.appendLog("Error Update-02 Write error.");
-            host_.appendLog(WriteErrorLine(answer.value_or(0), index));
-            return false;
-        }
+        if (answer != write.expectedAnswer)
+            return failedAt(UpdateOutcome::WriteFailed, index, answer);
     }
-    return true;
+    return ended(UpdateOutcome::Done);
 }
 
 std::optional<std::uint8_t> BootloaderUpdate::sendData(PacketBuffer packet) {
@@ -142,28 +185,6 @@ std::optional<std::uint8_t> BootloaderUpdate::sendData(PacketBuffer packet) {
     std::uint8_t answer = 0;
     if (ReceiveBootReply(transport_, std::span(&answer, 1)) == 0) return std::nullopt;
     return answer;
-}
-
-void BootloaderUpdate::refuse(const std::string& line) {
-    host_.appendLog(line);
-    LeaveBootloader(transport_);
-    host_.startPollTimer();
-}
-
-void BootloaderUpdate::errorExit() {
-    LeaveBootloader(transport_);
-    host_.appendLog("Error Update,please check connect.");
-}
-
-void BootloaderUpdate::succeed() {
-    LeaveBootloader(transport_);
-    LinkState& link = transport_.state();
-    link.PollBusy = false;
-    link.ServoPresent = false;
-    link.ServoPresentBefore = false;
-    link.Family = ServoFamily::None;
-    host_.startPollTimer();
-    host_.appendLog("Success Update!");
 }
 
 }  // namespace servoprog

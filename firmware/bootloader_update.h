@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace servoprog {
@@ -39,6 +40,32 @@ public:
     virtual void showProgress(int percent);
 };
 
+enum class UpdateOutcome {
+    Done,          // "Success Update!"; the servo counts as new to the poll
+    Busy,          // an update was already running: nothing done
+    NotConnected,  // no link, no family, or the poll is busy: "Error :Please check connect of module!"
+    NoBootloader,  // no good hello answer: "Boot Version:ERROR!"
+    Cancelled,     // no package chosen: "Error Update,please check connect."
+    BadPackage,    // unreadable, or a faulty listing: the fault's line
+    WrongServo,    // made for another bootloader: the fault's line
+    LinkLost,      // the pad exchange failed: "Error Update-01 please check connect."
+    EraseFailed,   // "Error Update-02 Erase error.", "Error Update,please check connect."
+    WriteFailed,   // "Error Update-02 Write error.", "-->0x3e at 5 line", "Error Update,please check connect."
+};
+
+struct UpdateResult {
+    UpdateOutcome outcome = UpdateOutcome::Done;
+    // BadPackage and WrongServo: why the package was refused.
+    std::optional<PackageFault> fault;
+    // EraseFailed and WriteFailed: the listing line (the header is line 0)
+    // and the bootloader's answer (0 when none came).
+    std::size_t line = 0;
+    std::uint8_t answer = 0;
+};
+
+// The lines the log shows when an update ends this way, in order.
+std::vector<std::string> closingLines(const UpdateResult& result);
+
 class BootloaderUpdate {
 public:
     // `packageKey` is 16, 24 or 32 bytes.
@@ -48,22 +75,23 @@ public:
 
     void setPackageKey(std::vector<std::uint8_t> packageKey) { packageKey_ = std::move(packageKey); }
 
-    // The update command; a call while an update runs does nothing.
-    void imgUPFClick();
+    // The update command; a call while an update runs does nothing (Busy).
+    UpdateResult imgUPFClick();
 
     // What the last update agreed and was told; kept until the next one.
     const SessionPad& sessionPad() const { return pad_; }
     BootId bootId() const { return bootId_; }
 
 private:
+    UpdateResult update();
+    // Leaves the bootloader, sets the poll going again where the outcome
+    // allows it, and logs the closing lines.
+    void finish(const UpdateResult& result);
     bool greet();
-    std::optional<FirmwareListing> loadCheckedListing(const std::filesystem::path& package);
+    std::variant<FirmwareListing, PackageFault> loadCheckedListing(const std::filesystem::path& package);
     bool agreePad();
-    bool sendLine(const std::string& line, std::size_t index);
+    UpdateResult sendLine(const std::string& line, std::size_t index);
     std::optional<std::uint8_t> sendData(PacketBuffer packet);
-    void refuse(const std::string& line);
-    void errorExit();
-    void succeed();
 
     Transport& transport_;
     UpdateHost& host_;

@@ -22,9 +22,13 @@ struct BootId {
 inline constexpr std::size_t kMaxRecordDataBytes = 17;  // more are cut off on the wire
 
 struct PackageFault {
-    enum class Kind { BadLine, WrongServo };
+    enum class Kind {
+        Unreadable,  // the package cannot be opened or decrypted
+        BadLine,     // a line of the listing is faulty
+        WrongServo,  // made for another bootloader
+    };
     Kind kind;
-    std::size_t line;     // listing index, the header being line 0
+    std::size_t line;     // listing index, the header being line 0; 0 for Unreadable
     std::string message;  // one complete log line
 };
 

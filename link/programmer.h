@@ -12,6 +12,7 @@
 #include "device/clock.h"
 #include "device/hid_controller.h"
 #include "link_state.h"
+#include "outcomes.h"
 #include "programmer_view.h"
 #include "transport.h"
 
@@ -43,16 +44,16 @@ public:
     void FormDestroy();
 
     // One poll tick.
-    void tmr1Timer();
+    PollOutcome tmr1Timer();
 
     // Commands. Open and Save throw FileError (files/svo_file.h) for a file
     // that cannot be opened, read or created; image, editor and family are
     // then as they were (Save: the merge may have happened if only the final
     // write failed).
-    void imgReadClick();
-    void img5Click();
-    void imgOpenClick();
-    void imgSaveClick();
+    ReadResult imgReadClick();
+    WriteOutcome img5Click();
+    FileOutcome imgOpenClick();
+    FileOutcome imgSaveClick();
 
     // Starts or stops the poll timer; the view follows.
     void setPollTimer(bool enabled);
@@ -78,6 +79,9 @@ public:
     Label cxlbl7{"Firmware:"};
 
 private:
+    PollOutcome poll();
+    ReadResult readServo();
+    WriteOutcome writeServo();
     void showNameAndDate(const ParameterImage& image);
     // Logs how to install the udev rule when the claimed adapter's node may
     // not be opened, once per claimed adapter.
@@ -95,11 +99,5 @@ private:
     bool connected_ = false;
     bool permissionReported_ = false;
 };
-
-// "Servo Name: QEN " and image bytes 64..71 up to the first zero, each byte
-// one character (Latin-1, given out as UTF-8).
-std::string servoNameLine(const ParameterImage& image);
-// "Manufacture: 2020/3/15" from bytes 50 (year - 2000), 49, 48.
-std::string manufactureLine(const ParameterImage& image);
 
 }  // namespace servoprog

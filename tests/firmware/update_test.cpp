@@ -21,7 +21,7 @@ TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
     Offer(kThreeLines);
     state.PollBusy = false;
     state.ServoPresent = state.ServoPresentBefore = true;
-    update.imgUPFClick();
+    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::Done);
 
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
     EXPECT_EQ(host.progress, (std::vector<int>{0, 33, 66}));
@@ -115,7 +115,8 @@ TEST_F(UpdateTest, GuardRefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
         state.LinkUp = c.linkUp;
         state.Family = c.family;
         state.PollBusy = c.pollBusy;
-        update.imgUPFClick();
+        const UpdateOutcome outcome = update.imgUPFClick().outcome;
+        EXPECT_EQ(outcome, c.refused ? UpdateOutcome::NotConnected : UpdateOutcome::Cancelled);
         if (c.refused) {
             EXPECT_EQ(host.log, Log{"Error :Please check connect of module!"});
             EXPECT_TRUE(Sent().empty());
@@ -140,7 +141,7 @@ TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
         bootState.marker = c.marker;
         emulator.bootloader().setState(bootState);
         if (c.fault) emulator.adapter().injectFault(emulator.adapter().exchanges(), *c.fault);
-        update.imgUPFClick();
+        EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::NoBootloader);
         EXPECT_EQ(host.log, Log{"Boot Version:ERROR!"}) << c.marker;
         EXPECT_EQ(Sent(), (Commands{kHello, kExit})) << c.marker;
         EXPECT_TRUE(host.timerRunning);
@@ -150,7 +151,7 @@ TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
 
 TEST_F(UpdateTest, CancelledDialogSendsTheExitAndKeepsTheTimerStopped) {
     host.package.reset();
-    update.imgUPFClick();
+    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::Cancelled);
     EXPECT_TRUE(host.dialogOpened);
     EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));
     EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
@@ -165,7 +166,7 @@ TEST_F(UpdateTest, PadExchangeFailures) {
         state.LinkUp = false;
         state.ClaimedDevice.reset();
     };
-    update.imgUPFClick();
+    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::LinkLost);
     EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
     EXPECT_EQ(Sent(), (Commands{kHello}));
     EXPECT_TRUE(host.timerRunning);
@@ -176,7 +177,7 @@ TEST_F(UpdateTest, PadExchangeFailures) {
     state.LinkUp = true;
     emulator.adapter().clearRecords();
     emulator.adapter().injectFault(emulator.adapter().exchanges() + 1, Fault::NoReply);
-    update.imgUPFClick();
+    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::LinkLost);
     EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
     EXPECT_EQ(Sent(), (Commands{kHello, kSession, kExit}));
     EXPECT_TRUE(emulator.bootloader().state().flash.empty());
@@ -187,7 +188,10 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
         "@1A2B\n$0000\n:020000001020CE\n:020002001121CA\n:020004001222C6\n:020006001323C2\n";
     emulator.bootloader().overrideAnswer(4, 0x3E);  // the erase is packet 0, line 5 packet 4
     Offer(sixLines);
-    update.imgUPFClick();
+    const UpdateResult wrongAnswer = update.imgUPFClick();
+    EXPECT_EQ(wrongAnswer.outcome, UpdateOutcome::WriteFailed);
+    EXPECT_EQ(wrongAnswer.line, 5u);
+    EXPECT_EQ(wrongAnswer.answer, 0x3E);
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Error Update-02 Write error.", "-->0x3e at 5 line", kUpdateError}));
     EXPECT_FALSE(host.timerRunning);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
@@ -196,7 +200,7 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
     VirtualBootloader& bootloader = emulator.bootloader();
     bootloader.overrideAnswer(0, 0x00);
     host.log.clear();
-    update.imgUPFClick();
+    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::EraseFailed);
     EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Erase error.", kUpdateError}));
     EXPECT_FALSE(host.timerRunning);
 }
@@ -204,7 +208,9 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
 TEST_F(UpdateTest, MissingAnswerToARecordWithChecksumZeroFails) {
     Offer("@1A2B\n:02010000FC0100\n");
     emulator.adapter().injectFault(2, Fault::NoReply);  // hello, session, then the record
-    update.imgUPFClick();
+    const UpdateResult unanswered = update.imgUPFClick();
+    EXPECT_EQ(unanswered.outcome, UpdateOutcome::WriteFailed);
+    EXPECT_EQ(unanswered.answer, 0) << "no answer came";
     EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Write error.", "-->0x00 at 1 line", kUpdateError}));
 }
 
@@ -213,7 +219,10 @@ TEST_F(UpdateTest, PackageForAnotherServoIsRefusedBeforeThePadExchange) {
     bootState.bootId = {0x1A, 0x2C};
     emulator.bootloader().setState(bootState);
     Offer(kThreeLines);
-    update.imgUPFClick();
+    const UpdateResult refused = update.imgUPFClick();
+    EXPECT_EQ(refused.outcome, UpdateOutcome::WrongServo);
+    ASSERT_TRUE(refused.fault);
+    EXPECT_EQ(refused.fault->kind, PackageFault::Kind::WrongServo);
     EXPECT_EQ(host.log, (Log{kVersion, "This package does not fit this servo: it is made for boot id 1A2B, the "
                                        "servo's bootloader is 1A2C."}));
     EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
@@ -233,7 +242,10 @@ TEST_P(BadPackageTest, SendsNothingButHelloAndExit) {
     const BadPackage& bad = GetParam();
     const std::filesystem::path package = Offer(bad.listing);
     if (bad.spoil) bad.spoil(*this, package);
-    update.imgUPFClick();
+    const UpdateResult refused = update.imgUPFClick();
+    EXPECT_EQ(refused.outcome, UpdateOutcome::BadPackage);
+    ASSERT_TRUE(refused.fault);
+    EXPECT_EQ(refused.fault->message, bad.logLine);
     EXPECT_EQ(host.log, (Log{kVersion, bad.logLine}));
     EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
     EXPECT_TRUE(host.timerRunning);
@@ -284,9 +296,9 @@ TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
     bool hookRan = false;
     host.onBetween = [&] {
         hookRan = true;
-        update.imgUPFClick();
+        EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::Busy);
     };
-    update.imgUPFClick();
+    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::Done);
     EXPECT_TRUE(hookRan);
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
     EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));

@@ -21,11 +21,11 @@ protected:
     std::string file(const char* name) const { return path(name).string(); }
     void save(const std::string& name) {
         view.saveChoices.push_back(name);
-        programmer.imgSaveClick();
+        EXPECT_EQ(programmer.imgSaveClick(), FileOutcome::Done);
     }
     void open(const std::string& name) {
         view.openChoices.push_back(name);
-        programmer.imgOpenClick();
+        EXPECT_EQ(programmer.imgOpenClick(), FileOutcome::Done);
     }
     // A family-A servo found by the poll.
     void withFamilyA() {
@@ -112,8 +112,8 @@ TEST_F(ProgrammerFilesTest, BadFilesChangeNothing) {
 
 TEST_F(ProgrammerFilesTest, CancelledDialogsChangeNothing) {
     withFamilyA();
-    programmer.imgOpenClick();
-    programmer.imgSaveClick();
+    EXPECT_EQ(programmer.imgOpenClick(), FileOutcome::Cancelled);
+    EXPECT_EQ(programmer.imgSaveClick(), FileOutcome::Cancelled);
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
     EXPECT_TRUE(fs::is_empty(dir_));
 }

@@ -120,7 +120,7 @@ TEST_F(ProgrammerTest, PlugInTickAnnouncesAndShowsTheServo) {
     start();
     view.log.clear();
     const auto t0 = clock.now();
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.tmr1Timer(), PollOutcome::Arrived);
 
     EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
     EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
@@ -144,18 +144,18 @@ TEST_F(ProgrammerTest, PlugInTickAnnouncesAndShowsTheServo) {
     EXPECT_EQ(adapter().commands()[0], query);
 
     // A further good tick announces nothing.
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.tmr1Timer(), PollOutcome::Present);
     EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
 }
 
 TEST_F(ProgrammerTest, ServoRemovalIsLoggedAndLabelsStay) {
     startWithServo();
     servo().setServoPresent(false);
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.tmr1Timer(), PollOutcome::Removed);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
     EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a refused reply leaves the family";
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.tmr1Timer(), PollOutcome::Absent);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
 }
 
@@ -186,12 +186,12 @@ TEST_F(ProgrammerTest, PollRecognisesFamilyAOnly) {
 TEST_F(ProgrammerTest, TickWithoutLinkOnlyClearsPollBusy) {
     start();
     adapter().injectFault(0, Fault::NoReply);
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.tmr1Timer(), PollOutcome::ExchangeFailed);
     EXPECT_TRUE(state.PollBusy);
     emulator.controller().unplug("virtual:0");
     emulator.controller().processPendingEvents();
     adapter().clearRecords();
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.tmr1Timer(), PollOutcome::NoLink);
     EXPECT_FALSE(state.PollBusy);
     EXPECT_TRUE(adapter().records().empty());
 }
@@ -202,11 +202,11 @@ TEST_F(ProgrammerTest, FailedTickMakesReadAndWriteRefuseUntilATickCompletes) {
     programmer.tmr1Timer();
     EXPECT_TRUE(state.PollBusy);
     EXPECT_TRUE(state.ServoPresent) << "a failed exchange keeps the presence flags";
-    programmer.imgReadClick();
-    programmer.img5Click();
+    EXPECT_EQ(programmer.imgReadClick().outcome, ReadOutcome::NotConnected);
+    EXPECT_EQ(programmer.img5Click(), WriteOutcome::NotConnected);
     EXPECT_EQ(view.log, (Lines{"Error 01:Please check connect of module!", "Error 05:Please check connect or module"}));
     programmer.tmr1Timer();
-    programmer.imgReadClick();
+    EXPECT_EQ(programmer.imgReadClick().outcome, ReadOutcome::Done);
     EXPECT_EQ(view.last(), "Success read parameter!");
 }
 
@@ -236,6 +236,7 @@ struct FamilyCase {
     const char* name;
     std::array<std::uint8_t, 4> identity;
     ServoFamily family;
+    ReadOutcome outcome;
     Lines log;
     const char* firmware;
 };
@@ -248,7 +249,12 @@ TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
     programmer.cxlbl5.setText("stale");
     setIdentity(c.identity);
     auto memory = servo().state().memory;
-    programmer.imgReadClick();
+    const ReadResult result = programmer.imgReadClick();
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.servo.family, c.family);
+    EXPECT_EQ(firmwareLine(result.servo.firmware), c.firmware) << "the identity and the label agree";
+    EXPECT_EQ(result.servo.name.has_value(), c.family == ServoFamily::FamilyA);
+    EXPECT_EQ(result.servo.date.has_value(), c.family == ServoFamily::FamilyA);
     EXPECT_EQ(view.log, c.log);
     EXPECT_EQ(state.Family, c.family);
     EXPECT_EQ(programmer.cxlblFirm.text(), c.firmware);
@@ -270,12 +276,17 @@ TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
 INSTANTIATE_TEST_SUITE_P(
     Families, ReadFamilyTest,
     ::testing::Values(
-        FamilyCase{"A", {3, 0x01, 0x0A, 0x03}, ServoFamily::FamilyA, {"Success read parameter!"}, "Firmware: V010A03"},
-        FamilyCase{"BAnyVersion", {4, 0xFF, 0x00, 0x7E}, ServoFamily::FamilyB, {"Success read parameter!"}, "Firmware: VFF007E"},
-        FamilyCase{"C", {2, 0x02, 0x0A, 0x01}, ServoFamily::FamilyC, {}, "Firmware: V020A01"},
-        FamilyCase{"Code3Middle0B", {3, 0x01, 0x0B, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
-        FamilyCase{"Code2Middle09", {2, 0x01, 0x09, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
-        FamilyCase{"Code9", {9, 0x01, 0x0A, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "}),
+        FamilyCase{"A", {3, 0x01, 0x0A, 0x03}, ServoFamily::FamilyA, ReadOutcome::Done, {"Success read parameter!"},
+                   "Firmware: V010A03"},
+        FamilyCase{"BAnyVersion", {4, 0xFF, 0x00, 0x7E}, ServoFamily::FamilyB, ReadOutcome::Done,
+                   {"Success read parameter!"}, "Firmware: VFF007E"},
+        FamilyCase{"C", {2, 0x02, 0x0A, 0x01}, ServoFamily::FamilyC, ReadOutcome::Done, {}, "Firmware: V020A01"},
+        FamilyCase{"Code3Middle0B", {3, 0x01, 0x0B, 0x03}, ServoFamily::None, ReadOutcome::NotIdentified,
+                   {"Error 02:Please check connect of module!"}, "Firmware: "},
+        FamilyCase{"Code2Middle09", {2, 0x01, 0x09, 0x03}, ServoFamily::None, ReadOutcome::NotIdentified,
+                   {"Error 02:Please check connect of module!"}, "Firmware: "},
+        FamilyCase{"Code9", {9, 0x01, 0x0A, 0x03}, ServoFamily::None, ReadOutcome::NotIdentified,
+                   {"Error 02:Please check connect of module!"}, "Firmware: "}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct InformationCase {
@@ -296,6 +307,8 @@ TEST_P(InformationLineTest, NameAndDateLinesFromTheImage) {
     for (std::size_t i = 0; i < 3; ++i) image.setByte(48 + i, c.date[i]);
     EXPECT_EQ(servoNameLine(image), c.nameLine);
     EXPECT_EQ(manufactureLine(image), c.dateLine);
+    EXPECT_EQ(servoNameLine(servoName(image)), c.nameLine) << "the name as an identity value";
+    EXPECT_EQ(manufactureLine(manufactureDate(image)), c.dateLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,12 +327,15 @@ TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     startWithServo();
     const auto first = adapter().exchanges();
     adapter().injectFault(first, Fault::Refuse);  // identity
-    programmer.imgReadClick();
+    EXPECT_EQ(programmer.imgReadClick().outcome, ReadOutcome::NotIdentified);
     EXPECT_EQ(view.last(), "Error 02:Please check connect of module!");
     EXPECT_EQ(state.Family, ServoFamily::None);
 
     adapter().injectFault(first + 2, Fault::ErrorByte);  // first image chunk
-    programmer.imgReadClick();
+    const ReadResult imageFailed = programmer.imgReadClick();
+    EXPECT_EQ(imageFailed.outcome, ReadOutcome::ImageFailed);
+    EXPECT_EQ(imageFailed.servo.firmware, "V010A03") << "identified before the image failed";
+    EXPECT_FALSE(imageFailed.servo.name);
     EXPECT_EQ(view.last(), "Error 03:Can't read parameter!");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a failed image read keeps the family";
     EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
@@ -340,7 +356,7 @@ TEST_F(ProgrammerTest, WriteMergesTheEditorIntoTheServosImage) {
     startWithServo();
     programmer.editorA().rztrAngle.setPosition(200);
     const auto before = servo().state().memory;
-    programmer.img5Click();
+    EXPECT_EQ(programmer.img5Click(), WriteOutcome::Done);
     EXPECT_EQ(view.log, Lines{"Success write parameter!"});
     const auto after = servo().state().memory;
     EXPECT_EQ(after[4], 200);
@@ -374,20 +390,20 @@ TEST_F(ProgrammerTest, FamilyCReadAndWriteAreByteExact) {
 
 TEST_F(ProgrammerTest, WriteGuardAndFailures) {
     start();
-    programmer.img5Click();  // no family yet
+    EXPECT_EQ(programmer.img5Click(), WriteOutcome::NotConnected);  // no family yet
     EXPECT_EQ(view.last(), "Error 05:Please check connect or module");
     programmer.tmr1Timer();
 
     const auto servoBefore = servo().state().memory;
     adapter().injectFault(adapter().exchanges() + 1, Fault::Refuse);  // second read-back chunk
     programmer.editorA().rztrAngle.setPosition(9);
-    programmer.img5Click();
+    EXPECT_EQ(programmer.img5Click(), WriteOutcome::ReadBackFailed);
     EXPECT_EQ(view.last(), "Error 04:Can't read parameter!");
     EXPECT_EQ(servo().state().memory, servoBefore);
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
 
     adapter().injectFault(adapter().exchanges() + 3, Fault::Refuse);  // second write chunk
-    programmer.img5Click();
+    EXPECT_EQ(programmer.img5Click(), WriteOutcome::WriteFailed);
     EXPECT_EQ(view.last(), "Error 06:Can't write parameter!");
     EXPECT_EQ(programmer.sharedImage().byte(4), 9) << "the merged image stays for a later Save";
 }
