@@ -5,6 +5,7 @@
 #include "command_column.h"
 #include "log_pane.h"
 #include "picture.h"
+#include "ports.h"
 #include "theme.h"
 
 #include "cipher/package_key.h"
@@ -37,10 +38,6 @@ static void registerArtwork() {
 TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     : QWidget(parent),
       jv1(controller),
-      programmer_(std::make_unique<Programmer>(controller, *this, clock)),
-      update_(std::make_unique<BootloaderUpdate>(
-          programmer_->transport(), *this,
-          std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()))),
       bindings_(std::make_unique<Bindings>()),
       chooseFile_([this](FileDialog dialog) { return runFileDialog(dialog); }),
       openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
@@ -56,6 +53,12 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     tmr1 = new QTimer(this);
     tmr1->setObjectName("tmr1");
     tmr1->setInterval(300);
+    log_ = std::make_unique<LogPanePort>(*cxm1);
+    pollTimer_ = std::make_unique<TimerPort>(*tmr1);
+    programmer_ = std::make_unique<Programmer>(controller, *this, *log_, *pollTimer_, clock);
+    update_ = std::make_unique<BootloaderUpdate>(
+        programmer_->transport(), *log_, *pollTimer_, *this,
+        std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()));
     xs1.SetNotifier([](std::string_view caption, std::string_view text) {
         ServoApplication::showMessage(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
                                       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
@@ -250,11 +253,6 @@ std::optional<std::vector<std::uint8_t>> TForm1::packageKey() {
     return key;
 }
 
-void TForm1::logAppend(const std::string& line) { cxm1->appendLine(QString::fromStdString(line)); }
-void TForm1::logClear() { cxm1->clear(); }
-void TForm1::logDeleteLast() { cxm1->deleteLastLine(); }
-void TForm1::logRepaint() { cxm1->repaintNow(); }
-
 void TForm1::showConnection(bool connected) {
     Picture* shown = connected ? imgConn : imgNoConn;
     (connected ? imgNoConn : imgConn)->hide();
@@ -263,14 +261,6 @@ void TForm1::showConnection(bool connected) {
 }
 
 void TForm1::showFamilyAPage() { cxpgcntrl1->setCurrentWidget(tsFamilyA); }
-
-void TForm1::setPollTimer(bool enabled) {
-    if (enabled) {
-        tmr1->start();
-    } else {
-        tmr1->stop();
-    }
-}
 
 std::optional<std::string> TForm1::chooseOpenFile() {
     if (auto file = chooseFile_(FileDialog::OpenConfig)) return file->toStdString();
@@ -290,7 +280,7 @@ std::optional<std::filesystem::path> TForm1::choosePackage() {
 void TForm1::betweenPackets() {
     // Paint and window-system events only: the desktop keeps seeing a live
     // window, while clicks, keys and hot-plug events wait for the update.
-    logRepaint();
+    cxm1->repaintNow();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 

@@ -1,7 +1,7 @@
 // TForm1: the main window. It places every control under its form name,
 // binds the core's headless controls to their widgets, shows what the core
-// tells it (ProgrammerView, UpdateHost) and forwards each event handler to
-// the core in a line or two.
+// tells it (its log pane and timer as the core's ports, ProgrammerView,
+// UpdateHost) and forwards each event handler to the core in a line or two.
 //
 // Ownership: TForm1 owns the Programmer, the firmware update and the cipher
 // component; it borrows the HID controller and the clock, which must
@@ -33,7 +33,9 @@ class QTimer;
 class Bindings;
 class CommandColumn;
 class LogPane;
+class LogPanePort;
 class Picture;
+class TimerPort;
 
 class TForm1 : public QWidget, public servoprog::ProgrammerView, public servoprog::UpdateHost {
     Q_OBJECT
@@ -70,22 +72,12 @@ public:
     void tmr1Timer();
 
     // ProgrammerView
-    void logAppend(const std::string& line) override;
-    void logClear() override;
-    void logDeleteLast() override;
-    void logRepaint() override;
     void showConnection(bool connected) override;
     void showFamilyAPage() override;
-    void setPollTimer(bool enabled) override;
     std::optional<std::string> chooseOpenFile() override;
     std::optional<std::string> chooseSaveFile() override;
 
     // UpdateHost
-    void appendLog(const std::string& line) override { logAppend(line); }
-    void deleteLastLog() override { logDeleteLast(); }
-    void repaintLog() override { logRepaint(); }
-    void startPollTimer() override { setPollTimer(true); }
-    void stopPollTimer() override { setPollTimer(false); }
     std::optional<std::filesystem::path> choosePackage() override;
     void betweenPackets() override;
 
@@ -148,6 +140,8 @@ private:
 
     servoprog::HidController& jv1;
     cipher::TXAes xs1;
+    std::unique_ptr<LogPanePort> log_;
+    std::unique_ptr<TimerPort> pollTimer_;
     std::unique_ptr<servoprog::Programmer> programmer_;
     std::unique_ptr<servoprog::BootloaderUpdate> update_;
     // Declared after the Programmer: it lets go of the controls first.

@@ -2,6 +2,8 @@
 
 #include "device/tracing_device.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -9,7 +11,28 @@ namespace servoctl {
 
 using namespace servoprog;
 
-DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : view_(log), log_(log) {
+void TerminalLog::append(const std::string& line) {
+    if (barOpen_) out_ << '\n';
+    barOpen_ = false;
+    out_ << line << '\n';
+}
+
+void TerminalLog::showProgress(int percent) {
+    if (percent == shown_) return;
+    shown_ = percent;
+    if (!terminal_) {
+        out_ << percent << "%\n";
+        return;
+    }
+    constexpr int kWidth = 40;
+    const int filled = percent * kWidth / 100;
+    out_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << percent << '%'
+         << std::flush;
+    barOpen_ = true;
+}
+
+DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log)
+    : out_(log), log_(log, &log == &std::cerr && ::isatty(STDERR_FILENO) == 1) {
     DeviceChoice choice{global.emulate, {}, true};
     if (!global.emulate && !global.device.empty()) {
         std::error_code error;
@@ -29,10 +52,10 @@ DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : v
     if (global.trace) {
         const auto start = clock_->now();
         controller_->setDecorator([this, start](std::shared_ptr<HidDevice> device) -> std::shared_ptr<HidDevice> {
-            return std::make_shared<TracingDevice>(std::move(device), log_, *clock_, start);
+            return std::make_shared<TracingDevice>(std::move(device), out_, *clock_, start);
         });
     }
-    programmer_ = std::make_unique<Programmer>(*controller_, view_, *clock_);
+    programmer_ = std::make_unique<Programmer>(*controller_, view_, log_, timer_, *clock_);
 }
 
 DeviceSession::~DeviceSession() = default;

@@ -23,26 +23,44 @@ namespace servoctl {
 
 // The window's log on a terminal: every appended line is printed at once.
 // Clearing and deleting lines cannot take printed lines back, so they do
-// nothing. The file dialogs are answered from openFile/saveFile, once each.
+// nothing. The firmware update's progress is a bar redrawn in place on a
+// terminal, otherwise a line for each new percentage; the next log line
+// starts below the bar.
+class TerminalLog : public servoprog::MessageLog {
+public:
+    TerminalLog(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+
+    void append(const std::string& line) override;
+    void clear() override {}
+    void deleteLast() override {}
+    void repaint() override { out_.flush(); }
+
+    void showProgress(int percent);
+
+private:
+    std::ostream& out_;
+    bool terminal_;
+    bool barOpen_ = false;
+    int shown_ = -1;
+};
+
+// A command runs once: nothing polls between its steps.
+class NoPollTimer : public servoprog::PollTimer {
+public:
+    void start() override {}
+    void stop() override {}
+};
+
+// The file dialogs, answered from openFile/saveFile, once each.
 class TerminalView : public servoprog::ProgrammerView {
 public:
-    explicit TerminalView(std::ostream& out) : out_(out) {}
-
-    void logAppend(const std::string& line) override { out_ << line << '\n'; }
-    void logClear() override {}
-    void logDeleteLast() override {}
-    void logRepaint() override { out_.flush(); }
     void showConnection(bool) override {}
     void showFamilyAPage() override {}
-    void setPollTimer(bool) override {}
     std::optional<std::string> chooseOpenFile() override { return std::exchange(openFile, std::nullopt); }
     std::optional<std::string> chooseSaveFile() override { return std::exchange(saveFile, std::nullopt); }
 
     std::optional<std::string> openFile;
     std::optional<std::string> saveFile;
-
-private:
-    std::ostream& out_;
 };
 
 class DeviceSession {
@@ -64,6 +82,8 @@ public:
 
     servoprog::Programmer& programmer() { return *programmer_; }
     TerminalView& view() { return view_; }
+    TerminalLog& log() { return log_; }
+    servoprog::PollTimer& pollTimer() { return timer_; }
     servoprog::HidController& controller() { return *controller_; }
     // Real time for a real adapter. The virtual one needs no pacing, so its
     // session runs on virtual time: pauses return at once and trace time
@@ -78,8 +98,10 @@ public:
     std::string deviceHint() const;
 
 private:
+    std::ostream& out_;
     TerminalView view_;
-    std::ostream& log_;
+    TerminalLog log_;
+    NoPollTimer timer_;
     std::unique_ptr<servoprog::Devices> devices_;
     servoprog::Clock* clock_ = nullptr;
     servoprog::HidController* controller_ = nullptr;

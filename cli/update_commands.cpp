@@ -13,8 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,48 +30,17 @@ struct UpdateArgs {
     bool json = false;
 };
 
-// The update's log on standard error. On a terminal the progress is a bar
-// redrawn in place; otherwise each new percentage is a line of its own.
+// The package given on the command line, and the progress on the terminal.
 class TerminalUpdateHost : public UpdateHost {
 public:
-    TerminalUpdateHost(DeviceSession& session, std::string package)
-        : session_(session), package_(std::move(package)), terminal_(::isatty(STDERR_FILENO) == 1) {}
+    TerminalUpdateHost(TerminalLog& log, std::string package) : log_(log), package_(std::move(package)) {}
 
-    void appendLog(const std::string& line) override {
-        endBar();
-        session_.view().logAppend(line);
-    }
-    void deleteLastLog() override { session_.view().logDeleteLast(); }
-    void repaintLog() override { session_.view().logRepaint(); }
-    void startPollTimer() override { session_.programmer().setPollTimer(true); }
-    void stopPollTimer() override { session_.programmer().setPollTimer(false); }
     std::optional<std::filesystem::path> choosePackage() override { return package_; }
-
-    void showProgress(int percent) override {
-        if (percent == shown_) return;
-        shown_ = percent;
-        if (!terminal_) {
-            std::cerr << percent << "%\n";
-            return;
-        }
-        constexpr int kWidth = 40;
-        const int filled = percent * kWidth / 100;
-        std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << percent << '%'
-                  << std::flush;
-        barOpen_ = true;
-    }
+    void showProgress(int percent, MessageLog&) override { log_.showProgress(percent); }
 
 private:
-    void endBar() {
-        if (barOpen_) std::cerr << '\n';
-        barOpen_ = false;
-    }
-
-    DeviceSession& session_;
+    TerminalLog& log_;
     std::string package_;
-    bool terminal_;
-    bool barOpen_ = false;
-    int shown_ = -1;
 };
 
 // Decrypts and checks a package as the update does before it sends anything;
@@ -102,8 +69,9 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
     DeviceSession session(global);
     session.connect();
     if (session.programmer().imgReadClick().outcome != ReadOutcome::Done) session.fail("identifying the servo");
-    TerminalUpdateHost host(session, args.package);
-    BootloaderUpdate updater(session.programmer().transport(), host, packageKeyFrom(args.keyHex));
+    TerminalUpdateHost host(session.log(), args.package);
+    BootloaderUpdate updater(session.programmer().transport(), session.log(), session.pollTimer(), host,
+                             packageKeyFrom(args.keyHex));
     const UpdateResult result = updater.imgUPFClick();
     std::cerr.flush();
     switch (result.outcome) {

@@ -62,18 +62,24 @@ std::vector<std::string> closingLines(const UpdateResult& result) {
     return {};
 }
 
-void UpdateHost::showProgress(int percent) {
-    deleteLastLog();
-    appendLog(std::to_string(percent) + "%");
-    repaintLog();
+void UpdateHost::showProgress(int percent, MessageLog& log) {
+    log.deleteLast();
+    log.append(std::to_string(percent) + "%");
+    log.repaint();
 }
 
-BootloaderUpdate::BootloaderUpdate(Transport& transport, UpdateHost& host, std::vector<std::uint8_t> packageKey)
-    : BootloaderUpdate(transport, host, std::move(packageKey), FillBytes()) {}
+BootloaderUpdate::BootloaderUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                                   std::vector<std::uint8_t> packageKey)
+    : BootloaderUpdate(transport, log, timer, host, std::move(packageKey), FillBytes()) {}
 
-BootloaderUpdate::BootloaderUpdate(Transport& transport, UpdateHost& host, std::vector<std::uint8_t> packageKey,
-                                   FillBytes fill)
-    : transport_(transport), host_(host), packageKey_(std::move(packageKey)), fill_(fill) {}
+BootloaderUpdate::BootloaderUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                                   std::vector<std::uint8_t> packageKey, FillBytes fill)
+    : transport_(transport),
+      log_(log),
+      timer_(timer),
+      host_(host),
+      packageKey_(std::move(packageKey)),
+      fill_(fill) {}
 
 UpdateResult BootloaderUpdate::imgUPFClick() {
     // The between-packets hook lets the window run its handlers; a second
@@ -85,7 +91,7 @@ UpdateResult BootloaderUpdate::imgUPFClick() {
         ~Done() { running = false; }
     } done{running_};
 
-    host_.stopPollTimer();
+    timer_.stop();
     const UpdateResult result = update();
     finish(result);
     return result;
@@ -101,12 +107,12 @@ UpdateResult BootloaderUpdate::update() {
     if (auto* fault = std::get_if<PackageFault>(&loaded)) return refused(std::move(*fault));
     const FirmwareListing& listing = std::get<FirmwareListing>(loaded);
     if (!agreePad()) return ended(UpdateOutcome::LinkLost);
-    host_.appendLog("Update....Don't Remove device!");
-    host_.repaintLog();
+    log_.append("Update....Don't Remove device!");
+    log_.repaint();
     const std::size_t lines = listing.lines.size();
     for (std::size_t j = 0; j < lines; ++j) {
         if (UpdateResult failed = sendLine(listing.lines[j], j); failed.outcome != UpdateOutcome::Done) return failed;
-        host_.showProgress(static_cast<int>(j * 100 / lines));
+        host_.showProgress(static_cast<int>(j * 100 / lines), log_);
         host_.betweenPackets();
     }
     return ended(UpdateOutcome::Done);
@@ -131,9 +137,9 @@ void BootloaderUpdate::finish(const UpdateResult& result) {
     case UpdateOutcome::EraseFailed:
     case UpdateOutcome::WriteFailed:
     case UpdateOutcome::Busy: break;
-    default: host_.startPollTimer();
+    default: timer_.start();
     }
-    for (const std::string& line : closingLines(result)) host_.appendLog(line);
+    for (const std::string& line : closingLines(result)) log_.append(line);
 }
 
 bool BootloaderUpdate::greet() {
@@ -141,7 +147,7 @@ bool BootloaderUpdate::greet() {
     transport_.clock().sleep(kHelloPause);
     std::array<std::uint8_t, 6> hello{};
     if (ReceiveBootReply(transport_, hello) == 0 || hello[0] != kHelloMarker) return false;
-    host_.appendLog("Boot Version:" + std::string(hello.begin(), hello.begin() + 4));
+    log_.append("Boot Version:" + std::string(hello.begin(), hello.begin() + 4));
     bootId_ = {hello[4], hello[5]};
     return true;
 }

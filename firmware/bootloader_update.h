@@ -1,13 +1,14 @@
 // The firmware update: greets the servo's bootloader, reads and checks the
 // package, agrees the session pad, sends every erase line and data record as
 // a scrambled packet, checks each one-byte answer, and tells the bootloader to
-// leave. It reports through its host the way the window's log shows it: fixed
-// lines, and a last line that is the progress in percent.
+// leave. It reports through the message log the way the window's log shows
+// it: fixed lines, and a last line that is the progress in percent.
 #pragma once
 
 #include "boot_packets.h"
 #include "package_check.h"
 
+#include "link/ports.h"
 #include "link/transport.h"
 
 #include <cstddef>
@@ -20,16 +21,12 @@
 
 namespace servoprog {
 
-// What the update needs of the window (or of servoctl).
+// What the update needs of the window (or of servoctl) beyond the log and
+// the poll timer.
 class UpdateHost {
 public:
     virtual ~UpdateHost() = default;
 
-    virtual void appendLog(const std::string& line) = 0;
-    virtual void deleteLastLog() = 0;
-    virtual void repaintLog() = 0;
-    virtual void startPollTimer() = 0;
-    virtual void stopPollTimer() = 0;
     // The package to flash, or nothing when the user cancels. Adapter arrival
     // and unplug may be handled while the choice is open.
     virtual std::optional<std::filesystem::path> choosePackage() = 0;
@@ -37,7 +34,7 @@ public:
     virtual void betweenPackets() {}
     // Shows that `percent` of the listing is sent: by default the log's last
     // line becomes "<percent>%".
-    virtual void showProgress(int percent);
+    virtual void showProgress(int percent, MessageLog& log);
 };
 
 enum class UpdateOutcome {
@@ -69,9 +66,11 @@ std::vector<std::string> closingLines(const UpdateResult& result);
 class BootloaderUpdate {
 public:
     // `packageKey` is 16, 24 or 32 bytes.
-    BootloaderUpdate(Transport& transport, UpdateHost& host, std::vector<std::uint8_t> packageKey);
+    BootloaderUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                     std::vector<std::uint8_t> packageKey);
     // For tests that need the pad and fill bytes to repeat.
-    BootloaderUpdate(Transport& transport, UpdateHost& host, std::vector<std::uint8_t> packageKey, FillBytes fill);
+    BootloaderUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                     std::vector<std::uint8_t> packageKey, FillBytes fill);
 
     void setPackageKey(std::vector<std::uint8_t> packageKey) { packageKey_ = std::move(packageKey); }
 
@@ -94,6 +93,8 @@ private:
     std::optional<std::uint8_t> sendData(PacketBuffer packet);
 
     Transport& transport_;
+    MessageLog& log_;
+    PollTimer& timer_;
     UpdateHost& host_;
     std::vector<std::uint8_t> packageKey_;
     FillBytes fill_;

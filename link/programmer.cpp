@@ -68,8 +68,8 @@ std::string manufactureLine(const std::string& date) { return "Manufacture: " + 
 std::string servoNameLine(const ParameterImage& image) { return servoNameLine(servoName(image)); }
 std::string manufactureLine(const ParameterImage& image) { return manufactureLine(manufactureDate(image)); }
 
-Programmer::Programmer(HidController& jv1, ProgrammerView& view, Clock& clock)
-    : jv1_(jv1), view_(view), clock_(clock) {
+Programmer::Programmer(HidController& jv1, ProgrammerView& view, MessageLog& log, PollTimer& timer, Clock& clock)
+    : jv1_(jv1), view_(view), log_(log), timer_(timer), clock_(clock) {
     jv1_.setOnArrival([this](const std::shared_ptr<HidDevice>& d) { jv1Arrival(d); });
     jv1_.setOnDeviceUnplug([this](const std::shared_ptr<HidDevice>& d) { jv1DeviceUnplug(d); });
 }
@@ -87,15 +87,7 @@ void Programmer::FormDestroy() {
     state_.ClaimedDevice.reset();
 }
 
-void Programmer::setPollTimer(bool enabled) {
-    pollTimer_ = enabled;
-    view_.setPollTimer(enabled);
-}
-
-void Programmer::ShowConnection(bool connected) {
-    connected_ = connected;
-    view_.showConnection(connected);
-}
+void Programmer::ShowConnection(bool connected) { view_.showConnection(connected); }
 
 void Programmer::jv1Arrival(const std::shared_ptr<HidDevice>& device) {
     if (device->vendorId() != kAdapterVendorId || device->productId() != kAdapterProductId) return;
@@ -106,24 +98,24 @@ void Programmer::jv1Arrival(const std::shared_ptr<HidDevice>& device) {
         state_.ServoPresent = false;
     } else {
         AdapterRemoved();
-        setPollTimer(false);
+        timer_.stop();
     }
 }
 
 void Programmer::AdapterConnected() {
     state_.LinkUp = true;
     permissionReported_ = false;
-    view_.logClear();
-    view_.logAppend("Adapter plug-in!");
-    view_.logAppend("Info:" + state_.ClaimedDevice->productName());
+    log_.clear();
+    log_.append("Adapter plug-in!");
+    log_.append("Info:" + state_.ClaimedDevice->productName());
     ShowConnection(true);
-    setPollTimer(true);
+    timer_.start();
 }
 
 void Programmer::AdapterRemoved() {
     state_.LinkUp = false;
     ShowConnection(false);
-    view_.logAppend("Adapter remove!");
+    log_.append("Adapter remove!");
     state_.ServoPresentBefore = false;
     state_.ServoPresent = false;
 }
@@ -131,7 +123,7 @@ void Programmer::AdapterRemoved() {
 void Programmer::jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device) {
     if (!device || device != state_.ClaimedDevice) return;
     state_.LinkUp = false;
-    setPollTimer(false);
+    timer_.stop();
     jv1_.release(state_.ClaimedDevice);
     AdapterRemoved();
     state_.ClaimedDevice.reset();
@@ -139,7 +131,7 @@ void Programmer::jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device) {
 
 PollOutcome Programmer::tmr1Timer() {
     const PollOutcome outcome = poll();
-    if (const char* line = logLine(outcome)) view_.logAppend(line);
+    if (const char* line = logLine(outcome)) log_.append(line);
     return outcome;
 }
 
@@ -196,7 +188,7 @@ void Programmer::reportMissingPermission() {
     // The poll repeats every tick; the user needs the advice once per adapter.
     if (permissionReported_ || state_.ClaimedDevice->lastError() != DeviceError::PermissionDenied) return;
     permissionReported_ = true;
-    view_.logAppend(permissionHint(state_.ClaimedDevice->path()));
+    log_.append(permissionHint(state_.ClaimedDevice->path()));
 }
 
 void Programmer::showNameAndDate(const ParameterImage& image) {
@@ -206,7 +198,7 @@ void Programmer::showNameAndDate(const ParameterImage& image) {
 
 ReadResult Programmer::imgReadClick() {
     const ReadResult result = readServo();
-    if (const char* line = logLine(result.outcome, result.servo.family)) view_.logAppend(line);
+    if (const char* line = logLine(result.outcome, result.servo.family)) log_.append(line);
     return result;
 }
 
@@ -251,7 +243,7 @@ ReadResult Programmer::readServo() {
 
 WriteOutcome Programmer::img5Click() {
     const WriteOutcome outcome = writeServo();
-    view_.logAppend(logLine(outcome));
+    log_.append(logLine(outcome));
     return outcome;
 }
 

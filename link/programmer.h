@@ -5,14 +5,16 @@
 //
 // Ownership: the Programmer owns LinkState, the shared ParameterImage, the
 // transport (with the shared command and reply buffers), both editors and the
-// servo information labels. It borrows the controller, the view and the
-// clock, which must outlive it. Everything runs on one thread.
+// servo information labels. It borrows the controller, the view, the log,
+// the poll timer and the clock, which must outlive it. Everything runs on one
+// thread.
 #pragma once
 
 #include "device/clock.h"
 #include "device/hid_controller.h"
 #include "link_state.h"
 #include "outcomes.h"
+#include "ports.h"
 #include "programmer_view.h"
 #include "transport.h"
 
@@ -29,7 +31,7 @@ namespace servoprog {
 
 class Programmer {
 public:
-    Programmer(HidController& jv1, ProgrammerView& view, Clock& clock);
+    Programmer(HidController& jv1, ProgrammerView& view, MessageLog& log, PollTimer& timer, Clock& clock);
     ~Programmer();
     Programmer(const Programmer&) = delete;
     Programmer& operator=(const Programmer&) = delete;
@@ -55,15 +57,9 @@ public:
     FileOutcome imgOpenClick();
     FileOutcome imgSaveClick();
 
-    // Starts or stops the poll timer; the view follows.
-    void setPollTimer(bool enabled);
-    bool pollTimerEnabled() const { return pollTimer_; }
-    bool connected() const { return connected_; }
-
     LinkState& state() { return state_; }
     const LinkState& state() const { return state_; }
     Transport& transport() { return transport_; }
-    ProgrammerView& view() { return view_; }
     Clock& clock() { return clock_; }
     HidController& controller() { return jv1_; }
     ParameterImage& sharedImage() { return image_; }
@@ -89,14 +85,14 @@ private:
 
     HidController& jv1_;
     ProgrammerView& view_;
+    MessageLog& log_;
+    PollTimer& timer_;
     Clock& clock_;
     LinkState state_;
     Transport transport_{state_, clock_};
     ParameterImage image_;
     FamilyAEditor editorA_;
     FamilyBEditor editorB_;
-    bool pollTimer_ = false;
-    bool connected_ = false;
     bool permissionReported_ = false;
 };
 

@@ -1,13 +1,14 @@
-// A firmware update wired to the virtual servo, with a host that records
-// what the window would show.
+// A firmware update wired to the virtual servo, with ports that record what
+// the window would show.
 #pragma once
 
 #include "firmware/bootloader_update.h"
 
 #include "cipher/Xaes.h"
 #include "cipher/package_key.h"
-#include "emulator/emulator.h"
 #include "device/clock.h"
+#include "emulator/emulator.h"
+#include "fake_ports.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,37 +21,6 @@
 
 namespace servoprog {
 
-class RecordingHost : public UpdateHost {
-public:
-    std::vector<std::string> log;
-    std::vector<int> progress;
-    bool timerRunning = true;  // the poll ran before the click
-    bool dialogOpened = false;
-    std::optional<std::filesystem::path> package;
-    std::function<void()> onChoose;
-    std::function<void()> onBetween;
-
-    void appendLog(const std::string& line) override { log.push_back(line); }
-    void deleteLastLog() override {
-        if (!log.empty()) log.pop_back();
-    }
-    void repaintLog() override {}
-    void startPollTimer() override { timerRunning = true; }
-    void stopPollTimer() override { timerRunning = false; }
-    std::optional<std::filesystem::path> choosePackage() override {
-        dialogOpened = true;
-        if (onChoose) onChoose();
-        return package;
-    }
-    void betweenPackets() override {
-        if (onBetween) onBetween();
-    }
-    void showProgress(int percent) override {
-        progress.push_back(percent);
-        UpdateHost::showProgress(percent);
-    }
-};
-
 class UpdateFixture : public testing_support::TempDir {
 public:
     static std::vector<std::uint8_t> PackageKey() {
@@ -62,6 +32,7 @@ public:
         state.ClaimedDevice = emulator.adapterDevice();
         state.LinkUp = true;
         state.Family = ServoFamily::FamilyA;
+        host.timer = true;  // the poll ran before the click
     }
 
     // Encrypts `listing` into a package with `key` and offers it in the dialog.
@@ -88,8 +59,8 @@ public:
     Emulator emulator{clock};
     LinkState state;
     Transport transport{state, clock};
-    RecordingHost host;
-    BootloaderUpdate update{transport, host, PackageKey(), FillBytes(11)};
+    FakePorts host;
+    BootloaderUpdate update{transport, host, host, host, PackageKey(), FillBytes(11)};
 };
 
 }  // namespace servoprog

@@ -26,7 +26,7 @@ TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
     EXPECT_EQ(host.progress, (std::vector<int>{0, 33, 66}));
     EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.timer);
     EXPECT_FALSE(state.ServoPresent || state.ServoPresentBefore || state.PollBusy);
     EXPECT_EQ(state.Family, ServoFamily::None);
     EXPECT_EQ(emulator.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x10, 0xAA}, {0x11, 0x55}}));
@@ -111,7 +111,7 @@ TEST_F(UpdateTest, GuardRefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
     for (const auto& c : cases) {
         emulator.adapter().clearRecords();
         host.log.clear();
-        host.timerRunning = true;
+        host.timer = true;
         state.LinkUp = c.linkUp;
         state.Family = c.family;
         state.PollBusy = c.pollBusy;
@@ -120,7 +120,7 @@ TEST_F(UpdateTest, GuardRefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
         if (c.refused) {
             EXPECT_EQ(host.log, Log{"Error :Please check connect of module!"});
             EXPECT_TRUE(Sent().empty());
-            EXPECT_TRUE(host.timerRunning);
+            EXPECT_TRUE(host.timer);
         } else {
             EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));  // on to the dialog, cancelled
         }
@@ -144,7 +144,7 @@ TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
         EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::NoBootloader);
         EXPECT_EQ(host.log, Log{"Boot Version:ERROR!"}) << c.marker;
         EXPECT_EQ(Sent(), (Commands{kHello, kExit})) << c.marker;
-        EXPECT_TRUE(host.timerRunning);
+        EXPECT_TRUE(host.timer);
         EXPECT_FALSE(host.dialogOpened);
     }
 }
@@ -155,7 +155,7 @@ TEST_F(UpdateTest, CancelledDialogSendsTheExitAndKeepsTheTimerStopped) {
     EXPECT_TRUE(host.dialogOpened);
     EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));
     EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(host.timer);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
 }
 
@@ -169,7 +169,7 @@ TEST_F(UpdateTest, PadExchangeFailures) {
     EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::LinkLost);
     EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
     EXPECT_EQ(Sent(), (Commands{kHello}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.timer);
 
     host.onChoose = nullptr;
     host.log.clear();
@@ -193,7 +193,7 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
     EXPECT_EQ(wrongAnswer.line, 5u);
     EXPECT_EQ(wrongAnswer.answer, 0x3E);
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Error Update-02 Write error.", "-->0x3e at 5 line", kUpdateError}));
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(host.timer);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
     EXPECT_EQ(Sent().back(), kExit);
 
@@ -202,7 +202,7 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
     host.log.clear();
     EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::EraseFailed);
     EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Erase error.", kUpdateError}));
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(host.timer);
 }
 
 TEST_F(UpdateTest, MissingAnswerToARecordWithChecksumZeroFails) {
@@ -226,7 +226,7 @@ TEST_F(UpdateTest, PackageForAnotherServoIsRefusedBeforeThePadExchange) {
     EXPECT_EQ(host.log, (Log{kVersion, "This package does not fit this servo: it is made for boot id 1A2B, the "
                                        "servo's bootloader is 1A2C."}));
     EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.timer);
 }
 
 struct BadPackage {
@@ -248,7 +248,7 @@ TEST_P(BadPackageTest, SendsNothingButHelloAndExit) {
     EXPECT_EQ(refused.fault->message, bad.logLine);
     EXPECT_EQ(host.log, (Log{kVersion, bad.logLine}));
     EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.timer);
     EXPECT_EQ(emulator.bootloader().erases(), 0u);
     EXPECT_TRUE(emulator.bootloader().state().flash.empty());
     EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}),

@@ -1,5 +1,5 @@
 // Open and Save of the shared image through the view's file choice.
-#include "fake_view.h"
+#include "fake_ports.h"
 
 #include "emulator/emulator.h"
 #include "files/svo_file.h"
@@ -35,8 +35,8 @@ protected:
 
     ManualClock clock;
     Emulator emulator{clock};
-    FakeView view;
-    Programmer programmer{emulator.controller(), view, clock};
+    FakePorts view;
+    Programmer programmer{emulator.controller(), view, view, view, clock};
 };
 
 TEST_F(ProgrammerFilesTest, SaveWithoutFamilyWritesTheSharedImageAsItIs) {

@@ -1,6 +1,6 @@
 // The Programmer's adapter link, presence poll, Read and Write, through the
 // virtual adapter and servo on a manual clock.
-#include "fake_view.h"
+#include "fake_ports.h"
 
 #include "emulator/emulator.h"
 #include "link/programmer.h"
@@ -38,8 +38,8 @@ protected:
     ManualClock clock;
     Emulator emulator{clock};
     VirtualServo otherServo{VirtualServoState{"Second Adapter"}};
-    FakeView view;
-    Programmer programmer{emulator.controller(), view, clock};
+    FakePorts view;
+    Programmer programmer{emulator.controller(), view, view, view, clock};
     const LinkState& state = programmer.state();
 };
 

@@ -2,7 +2,7 @@
 // faked hidraw node whose device end is served by the virtual servo. Runs
 // under the umockdev preload library, which redirects /sys, /dev and udev to
 // a test bed built here.
-#include "fake_view.h"
+#include "fake_ports.h"
 
 #include "emulator/virtual_adapter.h"
 #include "hidraw/hidraw_controller.h"
@@ -147,7 +147,7 @@ protected:
 
     void makeProgrammer() {
         controller = std::make_unique<HidrawController>();
-        programmer = std::make_unique<Programmer>(*controller, view, clock);
+        programmer = std::make_unique<Programmer>(*controller, view, view, view, clock);
     }
 
     // Waits (bounded) for the monitor to have an event, then delivers it.
@@ -175,7 +175,7 @@ protected:
     VirtualAdapter adapter{servo, serverClock};
 
     ManualClock clock;
-    FakeView view;
+    FakePorts view;
     std::unique_ptr<HidrawController> controller;
     std::unique_ptr<Programmer> programmer;
 };
