@@ -56,7 +56,7 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     log_ = std::make_unique<LogPanePort>(*cxm1);
     pollTimer_ = std::make_unique<TimerPort>(*tmr1);
     programmer_ = std::make_unique<Programmer>(controller, *this, *log_, *pollTimer_, clock);
-    update_ = std::make_unique<BootloaderUpdate>(
+    update_ = std::make_unique<FirmwareUpdate>(
         programmer_->transport(), *log_, *pollTimer_, *this,
         std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()));
     xs1.SetNotifier([](std::string_view caption, std::string_view text) {
@@ -72,6 +72,8 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
 
 TForm1::~TForm1() {
     FormDestroy();
+    jv1.setOnArrival(nullptr);
+    jv1.setOnDeviceUnplug(nullptr);
     bindings_.reset();
 }
 
@@ -137,6 +139,8 @@ void TForm1::connectHandlers() {
 // The controller's first enumeration waits for the event loop, so devices
 // that are already plugged in arrive the way later ones do.
 void TForm1::watchController() {
+    jv1.setOnArrival([this](const std::shared_ptr<HidDevice>& device) { jv1Arrival(device); });
+    jv1.setOnDeviceUnplug([this](const std::shared_ptr<HidDevice>& device) { jv1DeviceUnplug(device); });
     if (jv1.eventFd() >= 0) {
         hotPlug_ = new QSocketNotifier(jv1.eventFd(), QSocketNotifier::Read, this);
         connect(hotPlug_, &QSocketNotifier::activated, this, [this] { runGuarded([this] { jv1.processPendingEvents(); }); });
@@ -192,9 +196,7 @@ void TForm1::FormCreate() {
     cxm1->clear();
 }
 
-void TForm1::FormDestroy() {
-    programmer_->FormDestroy();
-}
+void TForm1::FormDestroy() { programmer_->release(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Closing mid-update would leave the servo half-flashed.
@@ -221,11 +223,13 @@ void TForm1::openLink(settings::Link link) {
     if (!url.isEmpty()) openUrl_(url);
 }
 
-void TForm1::imgReadClick() { programmer_->imgReadClick(); }
-void TForm1::img5Click() { programmer_->img5Click(); }
-void TForm1::imgOpenClick() { programmer_->imgOpenClick(); }
-void TForm1::imgSaveClick() { programmer_->imgSaveClick(); }
-void TForm1::tmr1Timer() { programmer_->tmr1Timer(); }
+void TForm1::imgReadClick() { programmer_->read(); }
+void TForm1::img5Click() { programmer_->write(); }
+void TForm1::imgOpenClick() { programmer_->open(); }
+void TForm1::imgSaveClick() { programmer_->save(); }
+void TForm1::tmr1Timer() { programmer_->pollTick(); }
+void TForm1::jv1Arrival(const std::shared_ptr<HidDevice>& device) { programmer_->adapterArrived(device); }
+void TForm1::jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device) { programmer_->adapterUnplugged(device); }
 
 void TForm1::imgUPFClick() {
     const auto key = packageKey();
@@ -236,7 +240,7 @@ void TForm1::imgUPFClick() {
         bool& flag;
         ~Finish() { flag = false; }
     } finish{updateRunning_};
-    update_->imgUPFClick();
+    update_->run();
 }
 
 void TForm1::imgExitClick() {

@@ -11,7 +11,7 @@
 #include "settings.h"
 
 #include "cipher/Xaes.h"
-#include "firmware/bootloader_update.h"
+#include "firmware/firmware_update.h"
 #include "link/programmer.h"
 
 #include <QUrl>
@@ -70,6 +70,8 @@ public:
     void imgUPFClick();
     void imgExitClick();
     void tmr1Timer();
+    void jv1Arrival(const std::shared_ptr<servoprog::HidDevice>& device);
+    void jv1DeviceUnplug(const std::shared_ptr<servoprog::HidDevice>& device);
 
     // ProgrammerView
     void showConnection(bool connected) override;
@@ -143,7 +145,7 @@ private:
     std::unique_ptr<LogPanePort> log_;
     std::unique_ptr<TimerPort> pollTimer_;
     std::unique_ptr<servoprog::Programmer> programmer_;
-    std::unique_ptr<servoprog::BootloaderUpdate> update_;
+    std::unique_ptr<servoprog::FirmwareUpdate> update_;
     // Declared after the Programmer: it lets go of the controls first.
     std::unique_ptr<Bindings> bindings_;
     FileChooser chooseFile_;

@@ -26,14 +26,13 @@ struct DeviceOptions {
 
 ServoInfo read(DeviceSession& session) {
     session.connect();
-    const ReadResult result = session.programmer().imgReadClick();
+    const ReadResult result = session.programmer().read();
     if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
     return result.servo;
 }
 
 int list(const GlobalOptions& global) {
     DeviceSession session(global);
-    session.controller().setOnArrival(nullptr);
     session.controller().start();
     int found = 0;
     for (const auto& device : session.controller().devices()) {
@@ -104,7 +103,7 @@ int save(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
     read(session);
     session.view().saveFile = options.file;
-    fileStep([&] { session.programmer().imgSaveClick(); });
+    fileStep([&] { session.programmer().save(); });
     return kExitOk;
 }
 
@@ -118,11 +117,11 @@ int write(const GlobalOptions& global, const DeviceOptions& options) {
                              "file or --set can reach it");
     if (!options.file.empty()) {
         session.view().openFile = options.file;
-        fileStep([&] { p.imgOpenClick(); });
+        fileStep([&] { p.open(); });
     }
     if (family == ServoFamily::FamilyA) applySettings(p.editorA(), options.settings);
     if (family == ServoFamily::FamilyB) applySettings(p.editorB(), options.settings);
-    if (p.img5Click() != WriteOutcome::Done) session.fail("writing the servo");
+    if (p.write() != WriteOutcome::Done) session.fail("writing the servo");
     return kExitOk;
 }
 

@@ -66,12 +66,14 @@ public:
 class DeviceSession {
 public:
     // Builds the controller the global options choose and a Programmer over
-    // it; nothing is enumerated yet. A state file that is not valid throws
+    // it; nothing is enumerated yet, and the Programmer hears of no device
+    // before connect(). A state file that is not valid throws
     // CommandFailure(kExitBadInput).
     explicit DeviceSession(const GlobalOptions& global, std::ostream& log = std::cerr);
     ~DeviceSession();
 
-    // Enumerates and lets the Programmer claim the adapter. Throws
+    // Routes the controller's events to the Programmer, enumerates and lets
+    // it claim the adapter. Throws
     // CommandFailure(kExitDeviceFailure) when no adapter was claimed.
     void connect();
 

@@ -6,7 +6,7 @@
 #include "package_options.h"
 
 #include "cipher/Xaes.h"
-#include "firmware/bootloader_update.h"
+#include "firmware/firmware_update.h"
 #include "firmware/hex_pair.h"
 #include "firmware/package_check.h"
 #include "firmware/package_loader.h"
@@ -54,8 +54,8 @@ struct CheckedPackage {
 CheckedPackage checkPackage(const UpdateArgs& args, std::optional<BootId> bootId) {
     CheckedPackage checked{LoadFirmwareListing(args.package, packageKeyFrom(args.keyHex)), std::nullopt, std::nullopt};
     if (checked.load.result != cipher::kDecrypted) {
-        checked.fault = DecryptFaultLine(checked.load.result);
-    } else if (auto fault = CheckListing(checked.load.listing, bootId)) {
+        checked.fault = decryptFaultLine(checked.load.result);
+    } else if (auto fault = checkListing(checked.load.listing, bootId)) {
         checked.fault = fault->message;
         checked.faultLine = fault->line;
     }
@@ -68,11 +68,11 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
 
     DeviceSession session(global);
     session.connect();
-    if (session.programmer().imgReadClick().outcome != ReadOutcome::Done) session.fail("identifying the servo");
+    if (session.programmer().read().outcome != ReadOutcome::Done) session.fail("identifying the servo");
     TerminalUpdateHost host(session.log(), args.package);
-    BootloaderUpdate updater(session.programmer().transport(), session.log(), session.pollTimer(), host,
+    FirmwareUpdate updater(session.programmer().transport(), session.log(), session.pollTimer(), host,
                              packageKeyFrom(args.keyHex));
-    const UpdateResult result = updater.imgUPFClick();
+    const UpdateResult result = updater.run();
     std::cerr.flush();
     switch (result.outcome) {
     case UpdateOutcome::Done: return kExitOk;
@@ -84,7 +84,7 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
 
 std::optional<BootId> parseBootId(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    return BootId{HexPair(text, 1), HexPair(text, 3)};
+    return BootId{hexPair(text, 1), hexPair(text, 3)};
 }
 
 int check(const UpdateArgs& args) {
@@ -93,10 +93,10 @@ int check(const UpdateArgs& args) {
     std::size_t eraseLines = 0, records = 0, dataBytes = 0;
     if (!checked.fault) {
         for (const std::string& line : listing.lines) {
-            if (IsEraseLine(line)) ++eraseLines;
-            if (IsDataRecordLine(line)) {
+            if (isEraseLine(line)) ++eraseLines;
+            if (isDataRecordLine(line)) {
                 ++records;
-                dataBytes += ReadRecordBytes(line)[kRecordCount];
+                dataBytes += readRecordBytes(line)[kRecordCount];
             }
         }
     }
@@ -107,8 +107,8 @@ int check(const UpdateArgs& args) {
             out["fault"] = *checked.fault;
             if (checked.faultLine) out["line"] = *checked.faultLine;
         } else {
-            const HeaderLine header = ReadHeaderLine(listing.lines[0]);
-            out["bootId"] = FormatBootId({header.id1, header.id2});
+            const HeaderLine header = readHeaderLine(listing.lines[0]);
+            out["bootId"] = formatBootId({header.id1, header.id2});
             out["lines"] = listing.lines.size();
             out["eraseLines"] = eraseLines;
             out["records"] = records;
@@ -118,8 +118,8 @@ int check(const UpdateArgs& args) {
     } else if (checked.fault) {
         std::cerr << *checked.fault << '\n';
     } else {
-        const HeaderLine header = ReadHeaderLine(listing.lines[0]);
-        std::cout << args.package << ": sound, boot id " << FormatBootId({header.id1, header.id2}) << ", "
+        const HeaderLine header = readHeaderLine(listing.lines[0]);
+        std::cout << args.package << ": sound, boot id " << formatBootId({header.id1, header.id2}) << ", "
                   << listing.lines.size() << " lines, " << eraseLines << " erase lines, " << records
                   << " data records (" << dataBytes << " bytes)\n";
     }

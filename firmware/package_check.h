@@ -36,9 +36,9 @@ struct PackageFault {
 // the id bytes), then every line of the erase and data record kinds: every hex
 // pair, at most 17 data bytes, a checksum present and right. Returns the first
 // fault, header first.
-std::optional<PackageFault> CheckListing(const FirmwareListing& listing, std::optional<BootId> bootId);
+std::optional<PackageFault> checkListing(const FirmwareListing& listing, std::optional<BootId> bootId);
 
 // The header's ids as "XXYY", upper-case hex.
-std::string FormatBootId(BootId id);
+std::string formatBootId(BootId id);
 
 }  // namespace servoprog

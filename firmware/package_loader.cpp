@@ -13,7 +13,7 @@ namespace {
 
 // The whole file, or nothing when it cannot be opened or read (a directory,
 // for one: the stream turns that read error into badbit).
-std::optional<std::vector<std::uint8_t>> ReadWhole(const std::filesystem::path& file) {
+std::optional<std::vector<std::uint8_t>> readWhole(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes;
@@ -34,7 +34,7 @@ PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<
         throw std::invalid_argument("A firmware package key must be 16, 24 or 32 bytes, not " +
                                     std::to_string(key.size()));
     PackageLoad load;
-    const std::optional<std::vector<std::uint8_t>> container = ReadWhole(package);
+    const std::optional<std::vector<std::uint8_t>> container = readWhole(package);
     if (!container) {
         load.result = cipher::kCannotOpen;
         return load;
@@ -42,11 +42,11 @@ PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<
     std::vector<std::uint8_t> plaintext;
     load.result = xs1.DecryptContainer(*container, key.data(), plaintext);
     if (load.result == cipher::kDecrypted)
-        load.listing = SplitListing(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
+        load.listing = splitListing(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
     return load;
 }
 
-std::string DecryptFaultLine(int result) {
+std::string decryptFaultLine(int result) {
     // Memory decryption makes no output file, so only the package can fail to open.
     if (result == cipher::kCannotOpen) return "Package error: the package file cannot be opened";
     return "Package error: " + std::string(cipher::DescribeDecryptResult(result));

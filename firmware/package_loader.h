@@ -23,6 +23,6 @@ struct PackageLoad {
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key);
 
 // The log line for a result other than "decrypted".
-std::string DecryptFaultLine(int result);
+std::string decryptFaultLine(int result);
 
 }  // namespace servoprog

@@ -19,7 +19,7 @@ public:
     virtual void repaint() = 0;
 };
 
-// Drives Programmer::tmr1Timer every 300 ms while started.
+// Drives Programmer::pollTick every 300 ms while started.
 class PollTimer {
 public:
     virtual ~PollTimer() = default;

@@ -68,30 +68,24 @@ std::string manufactureLine(const std::string& date) { return "Manufacture: " + 
 std::string servoNameLine(const ParameterImage& image) { return servoNameLine(servoName(image)); }
 std::string manufactureLine(const ParameterImage& image) { return manufactureLine(manufactureDate(image)); }
 
-Programmer::Programmer(HidController& jv1, ProgrammerView& view, MessageLog& log, PollTimer& timer, Clock& clock)
-    : jv1_(jv1), view_(view), log_(log), timer_(timer), clock_(clock) {
-    jv1_.setOnArrival([this](const std::shared_ptr<HidDevice>& d) { jv1Arrival(d); });
-    jv1_.setOnDeviceUnplug([this](const std::shared_ptr<HidDevice>& d) { jv1DeviceUnplug(d); });
-}
+Programmer::Programmer(HidController& controller, ProgrammerView& view, MessageLog& log, PollTimer& timer,
+                       Clock& clock)
+    : controller_(controller), view_(view), log_(log), timer_(timer), clock_(clock) {}
 
-Programmer::~Programmer() {
-    jv1_.setOnArrival(nullptr);
-    jv1_.setOnDeviceUnplug(nullptr);
-    FormDestroy();
-}
+Programmer::~Programmer() { release(); }
 
-void Programmer::FormDestroy() {
+void Programmer::release() {
     if (!state_.ClaimedDevice) return;
     state_.LinkUp = false;
-    jv1_.release(state_.ClaimedDevice);
+    controller_.release(state_.ClaimedDevice);
     state_.ClaimedDevice.reset();
 }
 
 void Programmer::ShowConnection(bool connected) { view_.showConnection(connected); }
 
-void Programmer::jv1Arrival(const std::shared_ptr<HidDevice>& device) {
+void Programmer::adapterArrived(const std::shared_ptr<HidDevice>& device) {
     if (device->vendorId() != kAdapterVendorId || device->productId() != kAdapterProductId) return;
-    if (!state_.ClaimedDevice) state_.ClaimedDevice = jv1_.CheckOutByID(kAdapterVendorId, kAdapterProductId);
+    if (!state_.ClaimedDevice) state_.ClaimedDevice = controller_.CheckOutByID(kAdapterVendorId, kAdapterProductId);
     if (state_.ClaimedDevice) {
         AdapterConnected();
         state_.ServoPresentBefore = false;
@@ -120,16 +114,16 @@ void Programmer::AdapterRemoved() {
     state_.ServoPresent = false;
 }
 
-void Programmer::jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device) {
+void Programmer::adapterUnplugged(const std::shared_ptr<HidDevice>& device) {
     if (!device || device != state_.ClaimedDevice) return;
     state_.LinkUp = false;
     timer_.stop();
-    jv1_.release(state_.ClaimedDevice);
+    controller_.release(state_.ClaimedDevice);
     AdapterRemoved();
     state_.ClaimedDevice.reset();
 }
 
-PollOutcome Programmer::tmr1Timer() {
+PollOutcome Programmer::pollTick() {
     const PollOutcome outcome = poll();
     if (const char* line = logLine(outcome)) log_.append(line);
     return outcome;
@@ -196,7 +190,7 @@ void Programmer::showNameAndDate(const ParameterImage& image) {
     cxlblManuf.setText(manufactureLine(image));
 }
 
-ReadResult Programmer::imgReadClick() {
+ReadResult Programmer::read() {
     const ReadResult result = readServo();
     if (const char* line = logLine(result.outcome, result.servo.family)) log_.append(line);
     return result;
@@ -241,7 +235,7 @@ ReadResult Programmer::readServo() {
     return result;
 }
 
-WriteOutcome Programmer::img5Click() {
+WriteOutcome Programmer::write() {
     const WriteOutcome outcome = writeServo();
     log_.append(logLine(outcome));
     return outcome;
@@ -260,7 +254,7 @@ WriteOutcome Programmer::writeServo() {
     return written ? WriteOutcome::Done : WriteOutcome::WriteFailed;
 }
 
-FileOutcome Programmer::imgOpenClick() {
+FileOutcome Programmer::open() {
     const auto file = view_.chooseOpenFile();
     if (!file) return FileOutcome::Cancelled;
     image_ = loadSvo(*file);
@@ -269,7 +263,7 @@ FileOutcome Programmer::imgOpenClick() {
     return FileOutcome::Done;
 }
 
-FileOutcome Programmer::imgSaveClick() {
+FileOutcome Programmer::save() {
     const auto file = view_.chooseSaveFile();
     if (!file) return FileOutcome::Cancelled;
     // The file is created before the merge: one that cannot be created

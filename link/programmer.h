@@ -1,6 +1,8 @@
 // The programmer's shared state and its commands: adapter arrival and unplug,
-// the presence poll tick, Read, Write, Open and Save. Views (the window,
-// servoctl) call the handlers and show what the Programmer tells them through
+// the presence poll tick, Read, Write, Open and Save. Its owner (the window,
+// servoctl) routes the controller's arrival and unplug events to
+// adapterArrived and adapterUnplugged, calls the commands, decides from their
+// outcomes and shows what the Programmer tells it through the ports, the
 // ProgrammerView and the observable labels and editors.
 //
 // Ownership: the Programmer owns LinkState, the shared ParameterImage, the
@@ -31,37 +33,37 @@ namespace servoprog {
 
 class Programmer {
 public:
-    Programmer(HidController& jv1, ProgrammerView& view, MessageLog& log, PollTimer& timer, Clock& clock);
+    Programmer(HidController& controller, ProgrammerView& view, MessageLog& log, PollTimer& timer, Clock& clock);
     ~Programmer();
     Programmer(const Programmer&) = delete;
     Programmer& operator=(const Programmer&) = delete;
 
-    // Adapter link.
-    void jv1Arrival(const std::shared_ptr<HidDevice>& device);
-    void jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device);
+    // Adapter link: a device arrived or went away; only the adapter's IDs
+    // and the claimed adapter count.
+    void adapterArrived(const std::shared_ptr<HidDevice>& device);
+    void adapterUnplugged(const std::shared_ptr<HidDevice>& device);
     void AdapterConnected();
     void AdapterRemoved();
     void ShowConnection(bool connected);
     // Releases the claimed adapter, as closing the window does.
-    void FormDestroy();
+    void release();
 
     // One poll tick.
-    PollOutcome tmr1Timer();
+    PollOutcome pollTick();
 
     // Commands. Open and Save throw FileError (files/svo_file.h) for a file
     // that cannot be opened, read or created; image, editor and family are
     // then as they were (Save: the merge may have happened if only the final
     // write failed).
-    ReadResult imgReadClick();
-    WriteOutcome img5Click();
-    FileOutcome imgOpenClick();
-    FileOutcome imgSaveClick();
+    ReadResult read();
+    WriteOutcome write();
+    FileOutcome open();
+    FileOutcome save();
 
     LinkState& state() { return state_; }
     const LinkState& state() const { return state_; }
     Transport& transport() { return transport_; }
     Clock& clock() { return clock_; }
-    HidController& controller() { return jv1_; }
     ParameterImage& sharedImage() { return image_; }
     FamilyAEditor& editorA() { return editorA_; }
     FamilyBEditor& editorB() { return editorB_; }
@@ -83,7 +85,7 @@ private:
     // not be opened, once per claimed adapter.
     void reportMissingPermission();
 
-    HidController& jv1_;
+    HidController& controller_;
     ProgrammerView& view_;
     MessageLog& log_;
     PollTimer& timer_;

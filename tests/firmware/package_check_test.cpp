@@ -26,7 +26,7 @@ class CheckListingTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckListingTest, NamesTheLineAndTheFault) {
     const CheckCase& c = GetParam();
-    const std::optional<PackageFault> fault = CheckListing(SplitListing(c.text), c.bootId);
+    const std::optional<PackageFault> fault = checkListing(splitListing(c.text), c.bootId);
     if (c.message.empty()) {
         EXPECT_FALSE(fault) << fault->message;
         return;

@@ -2,7 +2,7 @@
 // the window would show.
 #pragma once
 
-#include "firmware/bootloader_update.h"
+#include "firmware/firmware_update.h"
 
 #include "cipher/Xaes.h"
 #include "cipher/package_key.h"
@@ -60,7 +60,7 @@ public:
     LinkState state;
     Transport transport{state, clock};
     FakePorts host;
-    BootloaderUpdate update{transport, host, host, host, PackageKey(), FillBytes(11)};
+    FirmwareUpdate update{transport, host, host, host, PackageKey(), FillBytes(11)};
 };
 
 }  // namespace servoprog

@@ -21,7 +21,7 @@ TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
     Offer(kThreeLines);
     state.PollBusy = false;
     state.ServoPresent = state.ServoPresentBefore = true;
-    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::Done);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
 
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
     EXPECT_EQ(host.progress, (std::vector<int>{0, 33, 66}));
@@ -36,7 +36,7 @@ TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
 
 TEST_F(UpdateTest, WireCarriesTheHelloPayloadPauseAndAScrambledPad) {
     Offer("@1A2B\n:02001000AA55EF");
-    update.imgUPFClick();
+    update.run();
     const auto& records = emulator.adapterDevice()->records();
     ASSERT_GE(records.size(), 6u);
     EXPECT_EQ(std::vector<std::uint8_t>(records[0].bytes.begin(), records[0].bytes.begin() + 7),
@@ -60,7 +60,7 @@ TEST_F(UpdateTest, ProgressForAListingOf200LinesEndsAt99) {
     std::string listing = "@1A2B\n:02001000AA55EF\n";
     for (int i = 0; i < 198; ++i) listing += "; no record here\n";
     Offer(listing);
-    update.imgUPFClick();
+    update.run();
     ASSERT_EQ(host.progress.size(), 200u);
     EXPECT_EQ(host.progress.back(), 99);
     EXPECT_EQ(host.log, (Log{kVersion, "99%", "Success Update!"}));
@@ -85,7 +85,7 @@ TEST_F(UpdateTest, LineKindsDecideThePackets) {
         const std::size_t erasesBefore = emulator.bootloader().erases();
         state.Family = ServoFamily::FamilyA;
         Offer(c.listing);
-        update.imgUPFClick();
+        update.run();
         EXPECT_EQ(host.log, (Log{kVersion, c.lastPercent, "Success Update!"})) << c.listing;
         EXPECT_EQ(Sent(), c.commands) << c.listing;
         EXPECT_EQ(emulator.bootloader().erases() - erasesBefore, c.erases) << c.listing;
@@ -115,7 +115,7 @@ TEST_F(UpdateTest, GuardRefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
         state.LinkUp = c.linkUp;
         state.Family = c.family;
         state.PollBusy = c.pollBusy;
-        const UpdateOutcome outcome = update.imgUPFClick().outcome;
+        const UpdateOutcome outcome = update.run().outcome;
         EXPECT_EQ(outcome, c.refused ? UpdateOutcome::NotConnected : UpdateOutcome::Cancelled);
         if (c.refused) {
             EXPECT_EQ(host.log, Log{"Error :Please check connect of module!"});
@@ -141,7 +141,7 @@ TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
         bootState.marker = c.marker;
         emulator.bootloader().setState(bootState);
         if (c.fault) emulator.adapter().injectFault(emulator.adapter().exchanges(), *c.fault);
-        EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::NoBootloader);
+        EXPECT_EQ(update.run().outcome, UpdateOutcome::NoBootloader);
         EXPECT_EQ(host.log, Log{"Boot Version:ERROR!"}) << c.marker;
         EXPECT_EQ(Sent(), (Commands{kHello, kExit})) << c.marker;
         EXPECT_TRUE(host.timer);
@@ -151,7 +151,7 @@ TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
 
 TEST_F(UpdateTest, CancelledDialogSendsTheExitAndKeepsTheTimerStopped) {
     host.package.reset();
-    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::Cancelled);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Cancelled);
     EXPECT_TRUE(host.dialogOpened);
     EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));
     EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
@@ -166,7 +166,7 @@ TEST_F(UpdateTest, PadExchangeFailures) {
         state.LinkUp = false;
         state.ClaimedDevice.reset();
     };
-    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::LinkLost);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::LinkLost);
     EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
     EXPECT_EQ(Sent(), (Commands{kHello}));
     EXPECT_TRUE(host.timer);
@@ -177,7 +177,7 @@ TEST_F(UpdateTest, PadExchangeFailures) {
     state.LinkUp = true;
     emulator.adapter().clearRecords();
     emulator.adapter().injectFault(emulator.adapter().exchanges() + 1, Fault::NoReply);
-    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::LinkLost);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::LinkLost);
     EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
     EXPECT_EQ(Sent(), (Commands{kHello, kSession, kExit}));
     EXPECT_TRUE(emulator.bootloader().state().flash.empty());
@@ -188,7 +188,7 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
         "@1A2B\n$0000\n:020000001020CE\n:020002001121CA\n:020004001222C6\n:020006001323C2\n";
     emulator.bootloader().overrideAnswer(4, 0x3E);  // the erase is packet 0, line 5 packet 4
     Offer(sixLines);
-    const UpdateResult wrongAnswer = update.imgUPFClick();
+    const UpdateResult wrongAnswer = update.run();
     EXPECT_EQ(wrongAnswer.outcome, UpdateOutcome::WriteFailed);
     EXPECT_EQ(wrongAnswer.line, 5u);
     EXPECT_EQ(wrongAnswer.answer, 0x3E);
@@ -200,7 +200,7 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
     VirtualBootloader& bootloader = emulator.bootloader();
     bootloader.overrideAnswer(0, 0x00);
     host.log.clear();
-    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::EraseFailed);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::EraseFailed);
     EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Erase error.", kUpdateError}));
     EXPECT_FALSE(host.timer);
 }
@@ -208,7 +208,7 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
 TEST_F(UpdateTest, MissingAnswerToARecordWithChecksumZeroFails) {
     Offer("@1A2B\n:02010000FC0100\n");
     emulator.adapter().injectFault(2, Fault::NoReply);  // hello, session, then the record
-    const UpdateResult unanswered = update.imgUPFClick();
+    const UpdateResult unanswered = update.run();
     EXPECT_EQ(unanswered.outcome, UpdateOutcome::WriteFailed);
     EXPECT_EQ(unanswered.answer, 0) << "no answer came";
     EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Write error.", "-->0x00 at 1 line", kUpdateError}));
@@ -219,7 +219,7 @@ TEST_F(UpdateTest, PackageForAnotherServoIsRefusedBeforeThePadExchange) {
     bootState.bootId = {0x1A, 0x2C};
     emulator.bootloader().setState(bootState);
     Offer(kThreeLines);
-    const UpdateResult refused = update.imgUPFClick();
+    const UpdateResult refused = update.run();
     EXPECT_EQ(refused.outcome, UpdateOutcome::WrongServo);
     ASSERT_TRUE(refused.fault);
     EXPECT_EQ(refused.fault->kind, PackageFault::Kind::WrongServo);
@@ -242,7 +242,7 @@ TEST_P(BadPackageTest, SendsNothingButHelloAndExit) {
     const BadPackage& bad = GetParam();
     const std::filesystem::path package = Offer(bad.listing);
     if (bad.spoil) bad.spoil(*this, package);
-    const UpdateResult refused = update.imgUPFClick();
+    const UpdateResult refused = update.run();
     EXPECT_EQ(refused.outcome, UpdateOutcome::BadPackage);
     ASSERT_TRUE(refused.fault);
     EXPECT_EQ(refused.fault->message, bad.logLine);
@@ -267,15 +267,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [](UpdateFixture& f, std::filesystem::path) {
                        f.Offer(kThreeLines, std::vector<std::uint8_t>(16, 0x11));
                    },
-                   kThreeLines, DecryptFaultLine(-1)},
+                   kThreeLines, decryptFaultLine(-1)},
         BadPackage{"SizeNotBlocks",
                    [](UpdateFixture&, std::filesystem::path p) {
                        std::ofstream(p, std::ios::binary | std::ios::app) << 'x';
                    },
-                   kThreeLines, DecryptFaultLine(-2)},
+                   kThreeLines, decryptFaultLine(-2)},
         BadPackage{"CutShort",  // 40 plaintext bytes: cut after the second of three body blocks
                    [](UpdateFixture&, std::filesystem::path p) { Resize(p, 48); },
-                   "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n", DecryptFaultLine(-3)},
+                   "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n", decryptFaultLine(-3)},
         BadPackage{"Unreadable",
                    [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.path("missing.sfw"); },
                    kThreeLines, "Package error: the package file cannot be opened"},
@@ -296,9 +296,9 @@ TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
     bool hookRan = false;
     host.onBetween = [&] {
         hookRan = true;
-        EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::Busy);
+        EXPECT_EQ(update.run().outcome, UpdateOutcome::Busy);
     };
-    EXPECT_EQ(update.imgUPFClick().outcome, UpdateOutcome::Done);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
     EXPECT_TRUE(hookRan);
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
     EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));
@@ -306,7 +306,7 @@ TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
     const SessionPad first = update.sessionPad();
     host.onBetween = nullptr;
     state.Family = ServoFamily::FamilyA;
-    update.imgUPFClick();
+    update.run();
     EXPECT_NE(update.sessionPad(), first);
 }
 

@@ -108,6 +108,7 @@ protected:
         if (context) g_main_context_wakeup(context);
         if (serverThread.joinable()) serverThread.join();
         if (ioctlThread.joinable()) ioctlThread.join();
+        routed.reset();
         programmer.reset();
         controller.reset();
         if (testbed) {
@@ -148,6 +149,7 @@ protected:
     void makeProgrammer() {
         controller = std::make_unique<HidrawController>();
         programmer = std::make_unique<Programmer>(*controller, view, view, view, clock);
+        routed = std::make_unique<RoutedEvents>(*controller, *programmer);
     }
 
     // Waits (bounded) for the monitor to have an event, then delivers it.
@@ -178,6 +180,7 @@ protected:
     FakePorts view;
     std::unique_ptr<HidrawController> controller;
     std::unique_ptr<Programmer> programmer;
+    std::unique_ptr<RoutedEvents> routed;
 };
 
 TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
@@ -188,7 +191,7 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     EXPECT_EQ(programmer->state().ClaimedDevice->path(), "/dev/hidraw0");
     EXPECT_EQ(opens, 0) << "the node is opened on first use, not at the claim";
 
-    programmer->tmr1Timer();
+    programmer->pollTick();
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(view.last(), "Servo plug-in!");
     EXPECT_EQ(programmer->cxlblFirm.text(), "Firmware: V010A03");
@@ -196,11 +199,11 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
 
     programmer->editorA().rztrAngle.setPosition(66);
-    programmer->img5Click();
+    programmer->write();
     EXPECT_EQ(view.last(), "Success write parameter!");
     EXPECT_EQ(servoState().memory[4], 66);
     programmer->editorA().rztrAngle.setPosition(1);
-    programmer->imgReadClick();
+    programmer->read();
     EXPECT_EQ(view.last(), "Success read parameter!");
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 66);
 
@@ -213,7 +216,7 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     umockdev_testbed_uevent(testbed, kHidraw, "add");
     deliverEvent();
     EXPECT_EQ(view.log, (std::vector<std::string>{"Adapter plug-in!", "Info:Servo Adapter \xC3\xA9"}));
-    programmer->tmr1Timer();
+    programmer->pollTick();
     EXPECT_EQ(view.last(), "Servo plug-in!");
 }
 
@@ -224,8 +227,8 @@ TEST_F(UmockdevTest, NoServoAndOnlyNodeFilter) {
     }
     makeProgrammer();
     controller->start();
-    programmer->tmr1Timer();
-    programmer->imgReadClick();
+    programmer->pollTick();
+    programmer->read();
     EXPECT_EQ(view.last(), "Error 02:Please check connect of module!");
 
     HidrawController other("/dev/hidraw7");
@@ -236,7 +239,7 @@ TEST_F(UmockdevTest, NoServoAndOnlyNodeFilter) {
 TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
     makeProgrammer();
     controller->start();
-    programmer->tmr1Timer();
+    programmer->pollTick();
     ASSERT_EQ(view.last(), "Servo plug-in!");
 
     // A refusal the adapter sent after its command's read had given up.
@@ -244,7 +247,7 @@ TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
     ASSERT_EQ(::write(deviceEnd, late.data(), late.size()), static_cast<ssize_t>(late.size()));
     pollfd p{deviceEnd, POLLOUT, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
-    programmer->imgReadClick();
+    programmer->read();
     EXPECT_EQ(view.last(), "Success read parameter!");
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
 }
@@ -254,7 +257,7 @@ TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
 TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
     makeProgrammer();
     controller->start();
-    programmer->tmr1Timer();
+    programmer->pollTick();
     ASSERT_EQ(view.last(), "Servo plug-in!");
     const auto memoryBefore = servoState().memory;
 
@@ -279,15 +282,15 @@ TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
             cutLength = c.length;
         }
         if (c.command[0] == 'W') {
-            programmer->img5Click();
+            programmer->write();
         } else {
-            programmer->imgReadClick();
+            programmer->read();
         }
         EXPECT_EQ(view.last(), c.line);
         EXPECT_EQ(servoState().memory, memoryBefore);
         EXPECT_EQ(programmer->state().ClaimedDevice->lastError(), DeviceError::ShortReport);
 
-        programmer->imgReadClick();
+        programmer->read();
         EXPECT_EQ(view.last(), "Success read parameter!") << "the link works again after the cut reply";
         EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
     }

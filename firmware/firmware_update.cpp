@@ -1,4 +1,4 @@
-#include "bootloader_update.h"
+#include "firmware_update.h"
 
 #include "boot_transport.h"
 #include "package_loader.h"
@@ -16,7 +16,7 @@ constexpr std::array<std::uint8_t, 5> kHelloPacket = {0x00, 0x01, 0x02, 0x03, 0x
 constexpr std::uint8_t kHelloMarker = 0x56;  // "V"
 constexpr std::chrono::milliseconds kHelloPause{5};
 
-std::string WriteErrorLine(std::uint8_t answer, std::size_t line) {
+std::string writeErrorLine(std::uint8_t answer, std::size_t line) {
     char text[48];
     std::snprintf(text, sizeof text, "-->0x%.2x at %zu line", answer, line);
     return text;
@@ -57,7 +57,7 @@ std::vector<std::string> closingLines(const UpdateResult& result) {
     case UpdateOutcome::LinkLost: return {"Error Update-01 please check connect."};
     case UpdateOutcome::EraseFailed: return {"Error Update-02 Erase error.", kUpdateError};
     case UpdateOutcome::WriteFailed:
-        return {"Error Update-02 Write error.", WriteErrorLine(result.answer, result.line), kUpdateError};
+        return {"Error Update-02 Write error.", writeErrorLine(result.answer, result.line), kUpdateError};
     }
     return {};
 }
@@ -68,11 +68,11 @@ void UpdateHost::showProgress(int percent, MessageLog& log) {
     log.repaint();
 }
 
-BootloaderUpdate::BootloaderUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
+FirmwareUpdate::FirmwareUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
                                    std::vector<std::uint8_t> packageKey)
-    : BootloaderUpdate(transport, log, timer, host, std::move(packageKey), FillBytes()) {}
+    : FirmwareUpdate(transport, log, timer, host, std::move(packageKey), FillBytes()) {}
 
-BootloaderUpdate::BootloaderUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
+FirmwareUpdate::FirmwareUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
                                    std::vector<std::uint8_t> packageKey, FillBytes fill)
     : transport_(transport),
       log_(log),
@@ -81,7 +81,7 @@ BootloaderUpdate::BootloaderUpdate(Transport& transport, MessageLog& log, PollTi
       packageKey_(std::move(packageKey)),
       fill_(fill) {}
 
-UpdateResult BootloaderUpdate::imgUPFClick() {
+UpdateResult FirmwareUpdate::run() {
     // The between-packets hook lets the window run its handlers; a second
     // update then would interleave its reports with ours.
     if (running_) return ended(UpdateOutcome::Busy);
@@ -97,7 +97,7 @@ UpdateResult BootloaderUpdate::imgUPFClick() {
     return result;
 }
 
-UpdateResult BootloaderUpdate::update() {
+UpdateResult FirmwareUpdate::update() {
     const LinkState& link = transport_.state();
     if (!link.LinkUp || link.Family == ServoFamily::None || link.PollBusy) return ended(UpdateOutcome::NotConnected);
     if (!greet()) return ended(UpdateOutcome::NoBootloader);
@@ -106,7 +106,7 @@ UpdateResult BootloaderUpdate::update() {
     std::variant<FirmwareListing, PackageFault> loaded = loadCheckedListing(*package);
     if (auto* fault = std::get_if<PackageFault>(&loaded)) return refused(std::move(*fault));
     const FirmwareListing& listing = std::get<FirmwareListing>(loaded);
-    if (!agreePad()) return ended(UpdateOutcome::LinkLost);
+    if (!exchangePad()) return ended(UpdateOutcome::LinkLost);
     log_.append("Update....Don't Remove device!");
     log_.repaint();
     const std::size_t lines = listing.lines.size();
@@ -118,7 +118,7 @@ UpdateResult BootloaderUpdate::update() {
     return ended(UpdateOutcome::Done);
 }
 
-void BootloaderUpdate::finish(const UpdateResult& result) {
+void FirmwareUpdate::finish(const UpdateResult& result) {
     // Every end after the guard tells the bootloader to leave. The poll comes
     // back where the servo is known untouched (or freshly programmed); after
     // a cancelled choice or a failed erase or write it stays off until an
@@ -142,7 +142,7 @@ void BootloaderUpdate::finish(const UpdateResult& result) {
     for (const std::string& line : closingLines(result)) log_.append(line);
 }
 
-bool BootloaderUpdate::greet() {
+bool FirmwareUpdate::greet() {
     SendBootPacket(transport_, CMD_BOOT_HELLO, kHelloPacket);
     transport_.clock().sleep(kHelloPause);
     std::array<std::uint8_t, 6> hello{};
@@ -152,31 +152,31 @@ bool BootloaderUpdate::greet() {
     return true;
 }
 
-std::variant<FirmwareListing, PackageFault> BootloaderUpdate::loadCheckedListing(const std::filesystem::path& package) {
+std::variant<FirmwareListing, PackageFault> FirmwareUpdate::loadCheckedListing(const std::filesystem::path& package) {
     PackageLoad load = LoadFirmwareListing(package, packageKey_);
     if (load.result != cipher::kDecrypted)
-        return PackageFault{PackageFault::Kind::Unreadable, 0, DecryptFaultLine(load.result)};
-    if (std::optional<PackageFault> fault = CheckListing(load.listing, bootId_)) return std::move(*fault);
+        return PackageFault{PackageFault::Kind::Unreadable, 0, decryptFaultLine(load.result)};
+    if (std::optional<PackageFault> fault = checkListing(load.listing, bootId_)) return std::move(*fault);
     return std::move(load.listing);
 }
 
-bool BootloaderUpdate::agreePad() {
+bool FirmwareUpdate::exchangePad() {
     std::array<std::uint8_t, kBootPacketLength> sent;
     for (auto& byte : sent) byte = fill_.next();
     SendBootPacket(transport_, CMD_BOOT_SESSION, sent);
     std::array<std::uint8_t, kBootPacketLength> received;
     if (ReceiveBootReply(transport_, received) == 0) return false;
-    pad_ = AgreePad(sent, received);
+    pad_ = agreePad(sent, received);
     return true;
 }
 
-UpdateResult BootloaderUpdate::sendLine(const std::string& line, std::size_t index) {
-    if (IsEraseLine(line)) {
-        const std::optional<std::uint8_t> answer = sendData(BuildErasePacket(ReadEraseLine(line), fill_));
+UpdateResult FirmwareUpdate::sendLine(const std::string& line, std::size_t index) {
+    if (isEraseLine(line)) {
+        const std::optional<std::uint8_t> answer = sendData(buildErasePacket(readEraseLine(line), fill_));
         if (answer != kEraseAnswer) return failedAt(UpdateOutcome::EraseFailed, index, answer);
     }
-    if (IsDataRecordLine(line)) {
-        const WritePacket write = BuildWritePacket(ReadRecordBytes(line), fill_);
+    if (isDataRecordLine(line)) {
+        const WritePacket write = buildWritePacket(readRecordBytes(line), fill_);
         const std::optional<std::uint8_t> answer = sendData(write.bytes);
         // A missing answer fails even where the expected checksum is 0x00.
         if (answer != write.expectedAnswer)
@@ -185,8 +185,8 @@ UpdateResult BootloaderUpdate::sendLine(const std::string& line, std::size_t ind
     return ended(UpdateOutcome::Done);
 }
 
-std::optional<std::uint8_t> BootloaderUpdate::sendData(PacketBuffer packet) {
-    Scramble(packet, pad_);
+std::optional<std::uint8_t> FirmwareUpdate::sendData(PacketBuffer packet) {
+    scramble(packet, pad_);
     SendBootPacket(transport_, CMD_BOOT_DATA, std::span(packet).first(kBootPacketLength));
     std::uint8_t answer = 0;
     if (ReceiveBootReply(transport_, std::span(&answer, 1)) == 0) return std::nullopt;

@@ -63,19 +63,19 @@ struct UpdateResult {
 // The lines the log shows when an update ends this way, in order.
 std::vector<std::string> closingLines(const UpdateResult& result);
 
-class BootloaderUpdate {
+class FirmwareUpdate {
 public:
     // `packageKey` is 16, 24 or 32 bytes.
-    BootloaderUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
+    FirmwareUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
                      std::vector<std::uint8_t> packageKey);
     // For tests that need the pad and fill bytes to repeat.
-    BootloaderUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
+    FirmwareUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
                      std::vector<std::uint8_t> packageKey, FillBytes fill);
 
     void setPackageKey(std::vector<std::uint8_t> packageKey) { packageKey_ = std::move(packageKey); }
 
     // The update command; a call while an update runs does nothing (Busy).
-    UpdateResult imgUPFClick();
+    UpdateResult run();
 
     // What the last update agreed and was told; kept until the next one.
     const SessionPad& sessionPad() const { return pad_; }
@@ -88,7 +88,7 @@ private:
     void finish(const UpdateResult& result);
     bool greet();
     std::variant<FirmwareListing, PackageFault> loadCheckedListing(const std::filesystem::path& package);
-    bool agreePad();
+    bool exchangePad();
     UpdateResult sendLine(const std::string& line, std::size_t index);
     std::optional<std::uint8_t> sendData(PacketBuffer packet);
 
