@@ -57,7 +57,7 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     pollTimer_ = std::make_unique<TimerPort>(*tmr1);
     programmer_ = std::make_unique<Programmer>(controller, *this, *log_, *pollTimer_, clock);
     update_ = std::make_unique<FirmwareUpdate>(
-        programmer_->transport(), *log_, *pollTimer_, *this,
+        programmer_->updateLink(), *log_, *pollTimer_, *this,
         std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()));
     xs1.SetNotifier([](std::string_view caption, std::string_view text) {
         ServoApplication::showMessage(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
@@ -90,14 +90,14 @@ void TForm1::bindControls() {
                                    {&e.edtL3Time, a.edtL3Time}, {&e.edtL1PWM, a.edtL1PWM},
                                    {&e.edtL2PWM, a.edtL2PWM}, {&e.edtL3PWM, a.edtL3PWM}})
         bindings_->bind(*control, widget);
-    Programmer& p = *programmer_;
-    FamilyBEditor& f = p.editorB();
+    FamilyBEditor& f = programmer_->editorB();
+    const ServoLabels& p = programmer_->labels();
     for (auto [control, widget] :
-         {std::pair{&e.lbl1, a.lbl1}, {&e.lbl2, a.lbl2}, {&e.lbl3, a.lbl3}, {&e.lbl4, a.lbl4}, {&e.lbl5, a.lbl5},
-          {&e.lbl6, a.lbl6}, {&e.lbl7, a.lbl7}, {&e.lbl8, a.lbl8}, {&e.lbl9, a.lbl9}, {&e.lbl10, a.lbl10},
-          {&p.cxlblServoName, a.cxlblServoName}, {&p.cxlblManuf, a.cxlblManuf}, {&p.cxlblFirm, a.cxlblFirm},
-          {&p.cxlbl5, b.cxlbl5}, {&p.cxlbl6, b.cxlbl6}, {&p.cxlbl7, b.cxlbl7}, {&f.lbl12, b.lbl12},
-          {&f.lbl13, b.lbl13}})
+         {std::pair<const Label*, QLabel*>{&e.lbl1, a.lbl1}, {&e.lbl2, a.lbl2}, {&e.lbl3, a.lbl3}, {&e.lbl4, a.lbl4},
+          {&e.lbl5, a.lbl5}, {&e.lbl6, a.lbl6}, {&e.lbl7, a.lbl7}, {&e.lbl8, a.lbl8}, {&e.lbl9, a.lbl9},
+          {&e.lbl10, a.lbl10}, {&p.cxlblServoName, a.cxlblServoName}, {&p.cxlblManuf, a.cxlblManuf},
+          {&p.cxlblFirm, a.cxlblFirm}, {&p.cxlbl5, b.cxlbl5}, {&p.cxlbl6, b.cxlbl6}, {&p.cxlbl7, b.cxlbl7},
+          {&f.lbl12, b.lbl12}, {&f.lbl13, b.lbl13}})
         bindings_->bind(*control, widget);
     bindings_->bind(e.cbbLostPPM, a.cbbLostPPM);
     bindings_->bind(f.rztr2, b.rztr2);

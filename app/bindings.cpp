@@ -18,7 +18,7 @@ Bindings::~Bindings() {
     for (auto [control, handle] : observers_) control->removeObserver(handle);
 }
 
-void Bindings::observe(Observable& control, std::function<void()> refresh) {
+void Bindings::observe(const Observable& control, std::function<void()> refresh) {
     refresh();
     observers_.emplace_back(&control, control.addObserver(std::move(refresh)));
 }
@@ -80,7 +80,7 @@ void Bindings::bind(ComboBox& control, QComboBox* widget) {
                                             [&control](int index) { control.setItemIndex(index); }));
 }
 
-void Bindings::bind(Label& control, QLabel* widget) {
+void Bindings::bind(const Label& control, QLabel* widget) {
     observe(control, [&control, widget] {
         widget->setText(QString::fromStdString(control.text()));
         widget->adjustSize();

@@ -41,11 +41,12 @@ public:
     void bind(servoprog::CheckBox& control, QCheckBox* widget);
     void bind(servoprog::SpinEdit& control, QDoubleSpinBox* widget);
     void bind(servoprog::ComboBox& control, QComboBox* widget);
-    void bind(servoprog::Label& control, QLabel* widget);
+    // Labels only show: the user cannot edit them.
+    void bind(const servoprog::Label& control, QLabel* widget);
 
 private:
-    void observe(servoprog::Observable& control, std::function<void()> refresh);
+    void observe(const servoprog::Observable& control, std::function<void()> refresh);
 
-    std::vector<std::pair<servoprog::Observable*, int>> observers_;
+    std::vector<std::pair<const servoprog::Observable*, int>> observers_;
     std::vector<QMetaObject::Connection> connections_;
 };

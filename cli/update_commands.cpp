@@ -70,8 +70,8 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
     session.connect();
     if (session.programmer().read().outcome != ReadOutcome::Done) session.fail("identifying the servo");
     TerminalUpdateHost host(session.log(), args.package);
-    FirmwareUpdate updater(session.programmer().transport(), session.log(), session.pollTimer(), host,
-                             packageKeyFrom(args.keyHex));
+    FirmwareUpdate updater(session.programmer().updateLink(), session.log(), session.pollTimer(), host,
+                           packageKeyFrom(args.keyHex));
     const UpdateResult result = updater.run();
     std::cerr.flush();
     switch (result.outcome) {

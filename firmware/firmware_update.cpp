@@ -68,13 +68,13 @@ void UpdateHost::showProgress(int percent, MessageLog& log) {
     log.repaint();
 }
 
-FirmwareUpdate::FirmwareUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
-                                   std::vector<std::uint8_t> packageKey)
-    : FirmwareUpdate(transport, log, timer, host, std::move(packageKey), FillBytes()) {}
+FirmwareUpdate::FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                               std::vector<std::uint8_t> packageKey)
+    : FirmwareUpdate(std::move(link), log, timer, host, std::move(packageKey), FillBytes()) {}
 
-FirmwareUpdate::FirmwareUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
-                                   std::vector<std::uint8_t> packageKey, FillBytes fill)
-    : transport_(transport),
+FirmwareUpdate::FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                               std::vector<std::uint8_t> packageKey, FillBytes fill)
+    : link_(std::move(link)),
       log_(log),
       timer_(timer),
       host_(host),
@@ -98,7 +98,7 @@ UpdateResult FirmwareUpdate::run() {
 }
 
 UpdateResult FirmwareUpdate::update() {
-    const LinkState& link = transport_.state();
+    const LinkState& link = link_.state;
     if (!link.LinkUp || link.Family == ServoFamily::None || link.PollBusy) return ended(UpdateOutcome::NotConnected);
     if (!greet()) return ended(UpdateOutcome::NoBootloader);
     const std::optional<std::filesystem::path> package = host_.choosePackage();
@@ -124,14 +124,8 @@ void FirmwareUpdate::finish(const UpdateResult& result) {
     // a cancelled choice or a failed erase or write it stays off until an
     // adapter is announced again. A refusal by the guard restarts it too, so
     // that a tick can clear PollBusy and see a servo plugged in later.
-    if (result.outcome != UpdateOutcome::NotConnected) LeaveBootloader(transport_);
-    if (result.outcome == UpdateOutcome::Done) {
-        LinkState& link = transport_.state();
-        link.PollBusy = false;
-        link.ServoPresent = false;
-        link.ServoPresentBefore = false;
-        link.Family = ServoFamily::None;
-    }
+    if (result.outcome != UpdateOutcome::NotConnected) LeaveBootloader(link_.transport);
+    if (result.outcome == UpdateOutcome::Done) link_.firmwareReplaced();
     switch (result.outcome) {
     case UpdateOutcome::Cancelled:
     case UpdateOutcome::EraseFailed:
@@ -143,10 +137,10 @@ void FirmwareUpdate::finish(const UpdateResult& result) {
 }
 
 bool FirmwareUpdate::greet() {
-    SendBootPacket(transport_, CMD_BOOT_HELLO, kHelloPacket);
-    transport_.clock().sleep(kHelloPause);
+    SendBootPacket(link_.transport, CMD_BOOT_HELLO, kHelloPacket);
+    link_.clock.sleep(kHelloPause);
     std::array<std::uint8_t, 6> hello{};
-    if (ReceiveBootReply(transport_, hello) == 0 || hello[0] != kHelloMarker) return false;
+    if (ReceiveBootReply(link_.transport, hello) == 0 || hello[0] != kHelloMarker) return false;
     log_.append("Boot Version:" + std::string(hello.begin(), hello.begin() + 4));
     bootId_ = {hello[4], hello[5]};
     return true;
@@ -163,9 +157,9 @@ std::variant<FirmwareListing, PackageFault> FirmwareUpdate::loadCheckedListing(c
 bool FirmwareUpdate::exchangePad() {
     std::array<std::uint8_t, kBootPacketLength> sent;
     for (auto& byte : sent) byte = fill_.next();
-    SendBootPacket(transport_, CMD_BOOT_SESSION, sent);
+    SendBootPacket(link_.transport, CMD_BOOT_SESSION, sent);
     std::array<std::uint8_t, kBootPacketLength> received;
-    if (ReceiveBootReply(transport_, received) == 0) return false;
+    if (ReceiveBootReply(link_.transport, received) == 0) return false;
     pad_ = agreePad(sent, received);
     return true;
 }
@@ -187,9 +181,9 @@ UpdateResult FirmwareUpdate::sendLine(const std::string& line, std::size_t index
 
 std::optional<std::uint8_t> FirmwareUpdate::sendData(PacketBuffer packet) {
     scramble(packet, pad_);
-    SendBootPacket(transport_, CMD_BOOT_DATA, std::span(packet).first(kBootPacketLength));
+    SendBootPacket(link_.transport, CMD_BOOT_DATA, std::span(packet).first(kBootPacketLength));
     std::uint8_t answer = 0;
-    if (ReceiveBootReply(transport_, std::span(&answer, 1)) == 0) return std::nullopt;
+    if (ReceiveBootReply(link_.transport, std::span(&answer, 1)) == 0) return std::nullopt;
     return answer;
 }
 

@@ -9,7 +9,7 @@
 #include "package_check.h"
 
 #include "link/ports.h"
-#include "link/transport.h"
+#include "link/update_link.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,11 +66,11 @@ std::vector<std::string> closingLines(const UpdateResult& result);
 class FirmwareUpdate {
 public:
     // `packageKey` is 16, 24 or 32 bytes.
-    FirmwareUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
-                     std::vector<std::uint8_t> packageKey);
+    FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                   std::vector<std::uint8_t> packageKey);
     // For tests that need the pad and fill bytes to repeat.
-    FirmwareUpdate(Transport& transport, MessageLog& log, PollTimer& timer, UpdateHost& host,
-                     std::vector<std::uint8_t> packageKey, FillBytes fill);
+    FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                   std::vector<std::uint8_t> packageKey, FillBytes fill);
 
     void setPackageKey(std::vector<std::uint8_t> packageKey) { packageKey_ = std::move(packageKey); }
 
@@ -92,7 +92,7 @@ private:
     UpdateResult sendLine(const std::string& line, std::size_t index);
     std::optional<std::uint8_t> sendData(PacketBuffer packet);
 
-    Transport& transport_;
+    UpdateLink link_;
     MessageLog& log_;
     PollTimer& timer_;
     UpdateHost& host_;

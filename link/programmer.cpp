@@ -83,6 +83,15 @@ void Programmer::release() {
 
 void Programmer::ShowConnection(bool connected) { view_.showConnection(connected); }
 
+void Programmer::firmwareReplaced() {
+    state_.PollBusy = false;
+    state_.ServoPresent = false;
+    state_.ServoPresentBefore = false;
+    state_.Family = ServoFamily::None;
+}
+
+UpdateLink Programmer::updateLink() { return {transport_, state_, clock_, [this] { firmwareReplaced(); }}; }
+
 void Programmer::adapterArrived(const std::shared_ptr<HidDevice>& device) {
     if (device->vendorId() != kAdapterVendorId || device->productId() != kAdapterProductId) return;
     if (!state_.ClaimedDevice) state_.ClaimedDevice = controller_.CheckOutByID(kAdapterVendorId, kAdapterProductId);
@@ -162,7 +171,7 @@ PollOutcome Programmer::poll() {
     PollOutcome outcome = state_.ServoPresent ? PollOutcome::Present : PollOutcome::Absent;
     if (!state_.ServoPresentBefore && state_.ServoPresent) {
         clock_.sleep(kChunkPause);
-        cxlblFirm.setText(firmwareLine(versionText(identity)));
+        labels_.cxlblFirm.setText(firmwareLine(versionText(identity)));
         std::array<std::uint8_t, kImageSize> buffer{};
         outcome = PollOutcome::ArrivedUnread;
         if (transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
@@ -186,8 +195,8 @@ void Programmer::reportMissingPermission() {
 }
 
 void Programmer::showNameAndDate(const ParameterImage& image) {
-    cxlblServoName.setText(servoNameLine(image));
-    cxlblManuf.setText(manufactureLine(image));
+    labels_.cxlblServoName.setText(servoNameLine(image));
+    labels_.cxlblManuf.setText(manufactureLine(image));
 }
 
 ReadResult Programmer::read() {
@@ -206,18 +215,18 @@ ReadResult Programmer::readServo() {
     const ServoFamily family = identified ? classifyIdentity(identity) : ServoFamily::None;
     state_.Family = family;
     if (family == ServoFamily::None) {
-        cxlblFirm.setText(firmwareLine(""));
-        cxlbl7.setText(cxlblFirm.text());
-        cxlblServoName.setText(servoNameLine(""));
-        cxlbl5.setText(cxlblServoName.text());
-        cxlblManuf.setText(manufactureLine(""));
-        cxlbl6.setText(cxlblManuf.text());
+        labels_.cxlblFirm.setText(firmwareLine(""));
+        labels_.cxlbl7.setText(labels_.cxlblFirm.text());
+        labels_.cxlblServoName.setText(servoNameLine(""));
+        labels_.cxlbl5.setText(labels_.cxlblServoName.text());
+        labels_.cxlblManuf.setText(manufactureLine(""));
+        labels_.cxlbl6.setText(labels_.cxlblManuf.text());
         result.outcome = ReadOutcome::NotIdentified;
         return result;
     }
     result.servo.family = family;
     result.servo.firmware = versionText(identity);
-    cxlblFirm.setText(firmwareLine(result.servo.firmware));
+    labels_.cxlblFirm.setText(firmwareLine(result.servo.firmware));
     clock_.sleep(kChunkPause);
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
         result.outcome = ReadOutcome::ImageFailed;

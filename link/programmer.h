@@ -9,7 +9,7 @@
 // transport (with the shared command and reply buffers), both editors and the
 // servo information labels. It borrows the controller, the view, the log,
 // the poll timer and the clock, which must outlive it. Everything runs on one
-// thread.
+// thread. Only the Programmer changes LinkState; callers see it read-only.
 #pragma once
 
 #include "device/clock.h"
@@ -19,6 +19,7 @@
 #include "ports.h"
 #include "programmer_view.h"
 #include "transport.h"
+#include "update_link.h"
 
 #include "params/codec.h"
 #include "params/controls.h"
@@ -30,6 +31,16 @@
 #include <string>
 
 namespace servoprog {
+
+// Servo information: the family-A group, then the family-B group.
+struct ServoLabels {
+    Label cxlblServoName{"Servo Name:"};
+    Label cxlblManuf{"Manufacture:"};
+    Label cxlblFirm{"Firmware:"};
+    Label cxlbl5{"Servo Name:"};
+    Label cxlbl6{"Manufacture:"};
+    Label cxlbl7{"Firmware:"};
+};
 
 class Programmer {
 public:
@@ -60,21 +71,20 @@ public:
     FileOutcome open();
     FileOutcome save();
 
-    LinkState& state() { return state_; }
+    // A servo whose firmware was replaced is a new servo to the poll: the
+    // presence flags and PollBusy are cleared and the family is none.
+    void firmwareReplaced();
+    UpdateLink updateLink();
+
     const LinkState& state() const { return state_; }
-    Transport& transport() { return transport_; }
-    Clock& clock() { return clock_; }
-    ParameterImage& sharedImage() { return image_; }
+    const ParameterImage& sharedImage() const { return image_; }
+    const ServoLabels& labels() const { return labels_; }
+    // The editors hold what the user edits between a show and a store; the
+    // window binds them to its widgets, servoctl applies settings to them.
     FamilyAEditor& editorA() { return editorA_; }
     FamilyBEditor& editorB() { return editorB_; }
-
-    // Servo information: the family-A group, then the family-B group.
-    Label cxlblServoName{"Servo Name:"};
-    Label cxlblManuf{"Manufacture:"};
-    Label cxlblFirm{"Firmware:"};
-    Label cxlbl5{"Servo Name:"};
-    Label cxlbl6{"Manufacture:"};
-    Label cxlbl7{"Firmware:"};
+    const FamilyAEditor& editorA() const { return editorA_; }
+    const FamilyBEditor& editorB() const { return editorB_; }
 
 private:
     PollOutcome poll();
@@ -95,6 +105,7 @@ private:
     ParameterImage image_;
     FamilyAEditor editorA_;
     FamilyBEditor editorB_;
+    ServoLabels labels_;
     bool permissionReported_ = false;
 };
 

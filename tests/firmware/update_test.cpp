@@ -2,6 +2,7 @@
 
 #include "firmware/package_loader.h"
 
+#include <functional>
 #include <optional>
 
 namespace servoprog {
@@ -18,24 +19,24 @@ const std::string kThreeLines = "@1A2B\r\n$0000\r\n:02001000AA55EF\r\n";
 using UpdateTest = UpdateFixture;
 
 TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
-    Offer(kThreeLines);
-    state.PollBusy = false;
-    state.ServoPresent = state.ServoPresentBefore = true;
+    offer(kThreeLines);
+    ASSERT_TRUE(state.ServoPresent && state.ServoPresentBefore && !state.PollBusy) << "the poll had found the servo";
     EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
 
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
     EXPECT_EQ(host.progress, (std::vector<int>{0, 33, 66}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));
+    EXPECT_EQ(sent(), (Commands{kHello, kSession, kData, kData, kExit}));
     EXPECT_TRUE(host.timer);
     EXPECT_FALSE(state.ServoPresent || state.ServoPresentBefore || state.PollBusy);
     EXPECT_EQ(state.Family, ServoFamily::None);
     EXPECT_EQ(emulator.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x10, 0xAA}, {0x11, 0x55}}));
     EXPECT_TRUE(emulator.bootloader().violations().empty());
     EXPECT_TRUE(emulator.servo().violations().empty());
+    EXPECT_EQ(programmer.pollTick(), PollOutcome::Arrived) << "the servo with its new firmware is announced again";
 }
 
 TEST_F(UpdateTest, WireCarriesTheHelloPayloadPauseAndAScrambledPad) {
-    Offer("@1A2B\n:02001000AA55EF");
+    offer("@1A2B\n:02001000AA55EF");
     update.run();
     const auto& records = emulator.adapterDevice()->records();
     ASSERT_GE(records.size(), 6u);
@@ -59,7 +60,7 @@ TEST_F(UpdateTest, WireCarriesTheHelloPayloadPauseAndAScrambledPad) {
 TEST_F(UpdateTest, ProgressForAListingOf200LinesEndsAt99) {
     std::string listing = "@1A2B\n:02001000AA55EF\n";
     for (int i = 0; i < 198; ++i) listing += "; no record here\n";
-    Offer(listing);
+    offer(listing);
     update.run();
     ASSERT_EQ(host.progress.size(), 200u);
     EXPECT_EQ(host.progress.back(), 99);
@@ -80,14 +81,12 @@ TEST_F(UpdateTest, LineKindsDecideThePackets) {
         {"@1A2B\n:10010000214601360121470136007EFE09D2190140Z", {kHello, kSession, kData, kExit}, 0, "50%"},
     };
     for (const auto& c : cases) {
-        emulator.adapter().clearRecords();
-        host.log.clear();
+        findServo();  // the last update made it a new servo
         const std::size_t erasesBefore = emulator.bootloader().erases();
-        state.Family = ServoFamily::FamilyA;
-        Offer(c.listing);
+        offer(c.listing);
         update.run();
         EXPECT_EQ(host.log, (Log{kVersion, c.lastPercent, "Success Update!"})) << c.listing;
-        EXPECT_EQ(Sent(), c.commands) << c.listing;
+        EXPECT_EQ(sent(), c.commands) << c.listing;
         EXPECT_EQ(emulator.bootloader().erases() - erasesBefore, c.erases) << c.listing;
     }
     EXPECT_EQ(emulator.bootloader().state().flash.at(0x0100), 0x21);  // the 44-character record
@@ -95,39 +94,70 @@ TEST_F(UpdateTest, LineKindsDecideThePackets) {
 }
 
 struct GuardCase {
+    const char* name;
+    std::function<void(UpdateFixture&)> reach;  // brings the link into the state below
     bool linkUp;
     ServoFamily family;
     bool pollBusy;
     bool refused;
 };
 
-TEST_F(UpdateTest, GuardRefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
-    const GuardCase cases[] = {
-        {false, ServoFamily::FamilyA, false, true}, {true, ServoFamily::None, false, true},
-        {true, ServoFamily::FamilyA, true, true},   {true, ServoFamily::FamilyB, false, false},
-        {true, ServoFamily::FamilyC, false, false},
-    };
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
+
+class GuardTest : public UpdateFixture, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(GuardTest, RefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
+    const GuardCase& c = GetParam();
+    c.reach(*this);
+    ASSERT_EQ(state.LinkUp, c.linkUp);
+    ASSERT_EQ(state.Family, c.family);
+    ASSERT_EQ(state.PollBusy, c.pollBusy);
     host.package.reset();
-    for (const auto& c : cases) {
-        emulator.adapter().clearRecords();
-        host.log.clear();
-        host.timer = true;
-        state.LinkUp = c.linkUp;
-        state.Family = c.family;
-        state.PollBusy = c.pollBusy;
-        const UpdateOutcome outcome = update.run().outcome;
-        EXPECT_EQ(outcome, c.refused ? UpdateOutcome::NotConnected : UpdateOutcome::Cancelled);
-        if (c.refused) {
-            EXPECT_EQ(host.log, Log{"Error :Please check connect of module!"});
-            EXPECT_TRUE(Sent().empty());
-            EXPECT_TRUE(host.timer);
-        } else {
-            EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));  // on to the dialog, cancelled
-        }
-        EXPECT_EQ(state.Family, c.family);
-        EXPECT_EQ(state.PollBusy, c.pollBusy);
+    emulator.adapter().clearRecords();
+    host.log.clear();
+    const UpdateOutcome outcome = update.run().outcome;
+    EXPECT_EQ(outcome, c.refused ? UpdateOutcome::NotConnected : UpdateOutcome::Cancelled);
+    if (c.refused) {
+        EXPECT_EQ(host.log, Log{"Error :Please check connect of module!"});
+        EXPECT_TRUE(sent().empty());
+        EXPECT_TRUE(host.timer);
+    } else {
+        EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));  // on to the dialog, cancelled
     }
+    EXPECT_EQ(state.Family, c.family);
+    EXPECT_EQ(state.PollBusy, c.pollBusy);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    States, GuardTest,
+    ::testing::Values(
+        GuardCase{"AdapterUnplugged", [](UpdateFixture& f) { f.unplugAdapter(); }, false, ServoFamily::FamilyA,
+                  false, true},
+        GuardCase{"NoFamily",
+                  [](UpdateFixture& f) {
+                      f.setIdentity({9, 1, 0x0A, 3});
+                      f.programmer.pollTick();
+                  },
+                  true, ServoFamily::None, false, true},
+        GuardCase{"PollBusy",
+                  [](UpdateFixture& f) {
+                      f.emulator.adapter().injectFault(f.emulator.adapter().exchanges(), Fault::NoReply);
+                      f.programmer.pollTick();
+                  },
+                  true, ServoFamily::FamilyA, true, true},
+        GuardCase{"FamilyBFromARead",
+                  [](UpdateFixture& f) {
+                      f.setIdentity({4, 1, 2, 3});
+                      f.programmer.read();
+                  },
+                  true, ServoFamily::FamilyB, false, false},
+        GuardCase{"FamilyCFromARead",
+                  [](UpdateFixture& f) {
+                      f.setIdentity({2, 1, 0x0A, 3});
+                      f.programmer.read();
+                  },
+                  true, ServoFamily::FamilyC, false, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
     const struct {
@@ -143,7 +173,7 @@ TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
         if (c.fault) emulator.adapter().injectFault(emulator.adapter().exchanges(), *c.fault);
         EXPECT_EQ(update.run().outcome, UpdateOutcome::NoBootloader);
         EXPECT_EQ(host.log, Log{"Boot Version:ERROR!"}) << c.marker;
-        EXPECT_EQ(Sent(), (Commands{kHello, kExit})) << c.marker;
+        EXPECT_EQ(sent(), (Commands{kHello, kExit})) << c.marker;
         EXPECT_TRUE(host.timer);
         EXPECT_FALSE(host.dialogOpened);
     }
@@ -154,32 +184,29 @@ TEST_F(UpdateTest, CancelledDialogSendsTheExitAndKeepsTheTimerStopped) {
     EXPECT_EQ(update.run().outcome, UpdateOutcome::Cancelled);
     EXPECT_TRUE(host.dialogOpened);
     EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
+    EXPECT_EQ(sent(), (Commands{kHello, kExit}));
     EXPECT_FALSE(host.timer);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
 }
 
 TEST_F(UpdateTest, PadExchangeFailures) {
-    Offer(kThreeLines);
-    // Adapter unplugged while the dialog is open: the link's unplug handler ran.
-    host.onChoose = [this] {
-        state.LinkUp = false;
-        state.ClaimedDevice.reset();
-    };
+    offer(kThreeLines);
+    // Adapter unplugged while the dialog is open: the link's unplug handler
+    // runs and logs the removal.
+    host.onChoose = [this] { unplugAdapter(); };
     EXPECT_EQ(update.run().outcome, UpdateOutcome::LinkLost);
-    EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
-    EXPECT_EQ(Sent(), (Commands{kHello}));
+    EXPECT_EQ(host.log, (Log{kVersion, "Adapter remove!", "Error Update-01 please check connect."}));
+    EXPECT_EQ(sent(), (Commands{kHello}));
     EXPECT_TRUE(host.timer);
 
     host.onChoose = nullptr;
+    plugAdapter();
     host.log.clear();
-    state.ClaimedDevice = emulator.adapterDevice();
-    state.LinkUp = true;
     emulator.adapter().clearRecords();
     emulator.adapter().injectFault(emulator.adapter().exchanges() + 1, Fault::NoReply);
     EXPECT_EQ(update.run().outcome, UpdateOutcome::LinkLost);
     EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kExit}));
+    EXPECT_EQ(sent(), (Commands{kHello, kSession, kExit}));
     EXPECT_TRUE(emulator.bootloader().state().flash.empty());
 }
 
@@ -187,7 +214,7 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
     const std::string sixLines =
         "@1A2B\n$0000\n:020000001020CE\n:020002001121CA\n:020004001222C6\n:020006001323C2\n";
     emulator.bootloader().overrideAnswer(4, 0x3E);  // the erase is packet 0, line 5 packet 4
-    Offer(sixLines);
+    offer(sixLines);
     const UpdateResult wrongAnswer = update.run();
     EXPECT_EQ(wrongAnswer.outcome, UpdateOutcome::WriteFailed);
     EXPECT_EQ(wrongAnswer.line, 5u);
@@ -195,7 +222,7 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Error Update-02 Write error.", "-->0x3e at 5 line", kUpdateError}));
     EXPECT_FALSE(host.timer);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
-    EXPECT_EQ(Sent().back(), kExit);
+    EXPECT_EQ(sent().back(), kExit);
 
     VirtualBootloader& bootloader = emulator.bootloader();
     bootloader.overrideAnswer(0, 0x00);
@@ -206,8 +233,8 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
 }
 
 TEST_F(UpdateTest, MissingAnswerToARecordWithChecksumZeroFails) {
-    Offer("@1A2B\n:02010000FC0100\n");
-    emulator.adapter().injectFault(2, Fault::NoReply);  // hello, session, then the record
+    offer("@1A2B\n:02010000FC0100\n");
+    emulator.adapter().injectFault(emulator.adapter().exchanges() + 2, Fault::NoReply);  // hello, session, the record
     const UpdateResult unanswered = update.run();
     EXPECT_EQ(unanswered.outcome, UpdateOutcome::WriteFailed);
     EXPECT_EQ(unanswered.answer, 0) << "no answer came";
@@ -218,14 +245,14 @@ TEST_F(UpdateTest, PackageForAnotherServoIsRefusedBeforeThePadExchange) {
     VirtualBootloaderState bootState;
     bootState.bootId = {0x1A, 0x2C};
     emulator.bootloader().setState(bootState);
-    Offer(kThreeLines);
+    offer(kThreeLines);
     const UpdateResult refused = update.run();
     EXPECT_EQ(refused.outcome, UpdateOutcome::WrongServo);
     ASSERT_TRUE(refused.fault);
     EXPECT_EQ(refused.fault->kind, PackageFault::Kind::WrongServo);
     EXPECT_EQ(host.log, (Log{kVersion, "This package does not fit this servo: it is made for boot id 1A2B, the "
                                        "servo's bootloader is 1A2C."}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
+    EXPECT_EQ(sent(), (Commands{kHello, kExit}));
     EXPECT_TRUE(host.timer);
 }
 
@@ -240,14 +267,14 @@ class BadPackageTest : public UpdateFixture, public ::testing::WithParamInterfac
 
 TEST_P(BadPackageTest, SendsNothingButHelloAndExit) {
     const BadPackage& bad = GetParam();
-    const std::filesystem::path package = Offer(bad.listing);
+    const std::filesystem::path package = offer(bad.listing);
     if (bad.spoil) bad.spoil(*this, package);
     const UpdateResult refused = update.run();
     EXPECT_EQ(refused.outcome, UpdateOutcome::BadPackage);
     ASSERT_TRUE(refused.fault);
     EXPECT_EQ(refused.fault->message, bad.logLine);
     EXPECT_EQ(host.log, (Log{kVersion, bad.logLine}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
+    EXPECT_EQ(sent(), (Commands{kHello, kExit}));
     EXPECT_TRUE(host.timer);
     EXPECT_EQ(emulator.bootloader().erases(), 0u);
     EXPECT_TRUE(emulator.bootloader().state().flash.empty());
@@ -265,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadPackage{"OtherKey",
                    [](UpdateFixture& f, std::filesystem::path) {
-                       f.Offer(kThreeLines, std::vector<std::uint8_t>(16, 0x11));
+                       f.offer(kThreeLines, std::vector<std::uint8_t>(16, 0x11));
                    },
                    kThreeLines, decryptFaultLine(-1)},
         BadPackage{"SizeNotBlocks",
@@ -292,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
-    Offer(kThreeLines);
+    offer(kThreeLines);
     bool hookRan = false;
     host.onBetween = [&] {
         hookRan = true;
@@ -301,11 +328,11 @@ TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
     EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
     EXPECT_TRUE(hookRan);
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));
+    EXPECT_EQ(sent(), (Commands{kHello, kSession, kData, kData, kExit}));
 
     const SessionPad first = update.sessionPad();
     host.onBetween = nullptr;
-    state.Family = ServoFamily::FamilyA;
+    findServo();
     update.run();
     EXPECT_NE(update.sessionPad(), first);
 }

@@ -124,9 +124,9 @@ TEST_F(ProgrammerTest, PlugInTickAnnouncesAndShowsTheServo) {
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Arrived);
 
     EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
-    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
-    EXPECT_EQ(programmer.cxlblServoName.text(), "Servo Name: QEN VSERVO01");
-    EXPECT_EQ(programmer.cxlblManuf.text(), "Manufacture: 2020/3/15");
+    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.labels().cxlblServoName.text(), "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(programmer.labels().cxlblManuf.text(), "Manufacture: 2020/3/15");
     EXPECT_EQ(programmer.editorA().rztrAngle.position(), 77);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
     EXPECT_EQ(view.familyAPageShown, 1);
@@ -154,7 +154,7 @@ TEST_F(ProgrammerTest, ServoRemovalIsLoggedAndLabelsStay) {
     servo().setServoPresent(false);
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Removed);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
-    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a refused reply leaves the family";
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Absent);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
@@ -247,7 +247,7 @@ class ReadFamilyTest : public ProgrammerTest, public ::testing::WithParamInterfa
 TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
     const FamilyCase& c = GetParam();
     startWithServo();
-    programmer.cxlbl5.setText("stale");
+    const std::string familyBName = programmer.labels().cxlbl5.text();
     setIdentity(c.identity);
     auto memory = servo().state().memory;
     const ReadResult result = programmer.read();
@@ -258,15 +258,15 @@ TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
     EXPECT_EQ(result.servo.date.has_value(), c.family == ServoFamily::FamilyA);
     EXPECT_EQ(view.log, c.log);
     EXPECT_EQ(state.Family, c.family);
-    EXPECT_EQ(programmer.cxlblFirm.text(), c.firmware);
+    EXPECT_EQ(programmer.labels().cxlblFirm.text(), c.firmware);
     if (c.family == ServoFamily::None) {
-        EXPECT_EQ(programmer.cxlbl7.text(), "Firmware: ");
-        EXPECT_EQ(programmer.cxlblServoName.text(), "Servo Name: ");
-        EXPECT_EQ(programmer.cxlbl5.text(), "Servo Name: ");
-        EXPECT_EQ(programmer.cxlblManuf.text(), "Manufacture: ");
-        EXPECT_EQ(programmer.cxlbl6.text(), "Manufacture: ");
+        EXPECT_EQ(programmer.labels().cxlbl7.text(), "Firmware: ");
+        EXPECT_EQ(programmer.labels().cxlblServoName.text(), "Servo Name: ");
+        EXPECT_EQ(programmer.labels().cxlbl5.text(), "Servo Name: ");
+        EXPECT_EQ(programmer.labels().cxlblManuf.text(), "Manufacture: ");
+        EXPECT_EQ(programmer.labels().cxlbl6.text(), "Manufacture: ");
     } else {
-        EXPECT_EQ(programmer.cxlbl5.text(), "stale") << "Read never writes the family-B labels";
+        EXPECT_EQ(programmer.labels().cxlbl5.text(), familyBName) << "Read never writes the family-B labels";
     }
     if (c.family == ServoFamily::FamilyB) {
         EXPECT_EQ(programmer.editorB().rztr3.position(), memory[18]);
@@ -339,7 +339,7 @@ TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     EXPECT_FALSE(imageFailed.servo.name);
     EXPECT_EQ(view.last(), "Error 03:Can't read parameter!");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a failed image read keeps the family";
-    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
 }
 
 TEST_F(ProgrammerTest, ReadPacesIdentityAndImage) {

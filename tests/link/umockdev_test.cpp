@@ -194,8 +194,8 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     programmer->pollTick();
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(view.last(), "Servo plug-in!");
-    EXPECT_EQ(programmer->cxlblFirm.text(), "Firmware: V010A03");
-    EXPECT_EQ(programmer->cxlblServoName.text(), "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(programmer->labels().cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer->labels().cxlblServoName.text(), "Servo Name: QEN VSERVO01");
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
 
     programmer->editorA().rztrAngle.setPosition(66);
