@@ -276,7 +276,7 @@ std::optional<std::string> TForm1::chooseSaveFile() {
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> TForm1::choosePackage() {
+std::optional<PackageChoice> TForm1::choosePackage() {
     if (auto file = chooseFile_(FileDialog::OpenPackage)) return std::filesystem::path(file->toStdString());
     return std::nullopt;
 }

@@ -80,7 +80,7 @@ public:
     std::optional<std::string> chooseSaveFile() override;
 
     // UpdateHost
-    std::optional<std::filesystem::path> choosePackage() override;
+    std::optional<servoprog::PackageChoice> choosePackage() override;
     void betweenPackets() override;
 
     // Family-A editor widgets, by form name.

@@ -5,7 +5,6 @@
 #include "device_session.h"
 #include "package_options.h"
 
-#include "cipher/Xaes.h"
 #include "firmware/firmware_update.h"
 #include "firmware/hex_pair.h"
 #include "firmware/package_check.h"
@@ -30,46 +29,35 @@ struct UpdateArgs {
     bool json = false;
 };
 
-// The package given on the command line, and the progress on the terminal.
+// The package checked on the command line, and the progress on the terminal.
 class TerminalUpdateHost : public UpdateHost {
 public:
-    TerminalUpdateHost(TerminalLog& log, std::string package) : log_(log), package_(std::move(package)) {}
+    TerminalUpdateHost(TerminalLog& log, CheckedListing listing) : log_(log), listing_(std::move(listing)) {}
 
-    std::optional<std::filesystem::path> choosePackage() override { return package_; }
+    std::optional<PackageChoice> choosePackage() override { return listing_; }
     void showProgress(int percent, MessageLog&) override { log_.showProgress(percent); }
 
 private:
     TerminalLog& log_;
-    std::string package_;
+    CheckedListing listing_;
 };
 
-// Decrypts and checks a package as the update does before it sends anything;
-// the fault's log line, or nothing when the package is sound.
-struct CheckedPackage {
-    PackageLoad load;
-    std::optional<std::string> fault;
-    std::optional<std::size_t> faultLine;
-};
-
-CheckedPackage checkPackage(const UpdateArgs& args, std::optional<BootId> bootId) {
-    CheckedPackage checked{LoadFirmwareListing(args.package, packageKeyFrom(args.keyHex)), std::nullopt, std::nullopt};
-    if (checked.load.result != cipher::kDecrypted) {
-        checked.fault = decryptFaultLine(checked.load.result);
-    } else if (auto fault = checkListing(checked.load.listing, bootId)) {
-        checked.fault = fault->message;
-        checked.faultLine = fault->line;
-    }
-    return checked;
+// The package's records, read and checked as the update does before it sends
+// anything; a package that would be refused is bad input.
+CheckedListing soundPackage(const UpdateArgs& args) {
+    ListingCheck checked = readPackage(args.package, packageKeyFrom(args.keyHex));
+    if (const auto* fault = std::get_if<PackageFault>(&checked))
+        throw CommandFailure(kExitBadInput, args.package + ": " + fault->message);
+    return std::move(std::get<CheckedListing>(checked));
 }
 
 int update(const GlobalOptions& global, const UpdateArgs& args) {
-    if (const CheckedPackage checked = checkPackage(args, std::nullopt); checked.fault)
-        throw CommandFailure(kExitBadInput, args.package + ": " + *checked.fault);
+    CheckedListing listing = soundPackage(args);
 
     DeviceSession session(global);
     session.connect();
     if (session.programmer().read().outcome != ReadOutcome::Done) session.fail("identifying the servo");
-    TerminalUpdateHost host(session.log(), args.package);
+    TerminalUpdateHost host(session.log(), std::move(listing));
     FirmwareUpdate updater(session.programmer().updateLink(), session.log(), session.pollTimer(), host,
                            packageKeyFrom(args.keyHex));
     const UpdateResult result = updater.run();
@@ -87,43 +75,53 @@ std::optional<BootId> parseBootId(const std::string& text) {
     return BootId{hexPair(text, 1), hexPair(text, 3)};
 }
 
-int check(const UpdateArgs& args) {
-    const CheckedPackage checked = checkPackage(args, parseBootId(args.bootId));
-    const FirmwareListing& listing = checked.load.listing;
-    std::size_t eraseLines = 0, records = 0, dataBytes = 0;
-    if (!checked.fault) {
-        for (const std::string& line : listing.lines) {
-            if (isEraseLine(line)) ++eraseLines;
-            if (isDataRecordLine(line)) {
-                ++records;
-                dataBytes += readRecordBytes(line)[kRecordCount];
-            }
+struct ListingSummary {
+    std::size_t eraseLines = 0;
+    std::size_t records = 0;
+    std::size_t dataBytes = 0;
+};
+
+ListingSummary summarize(const CheckedListing& listing) {
+    ListingSummary summary;
+    for (const ListingLine& line : listing.lines) {
+        if (line.erase) ++summary.eraseLines;
+        if (line.data) {
+            ++summary.records;
+            summary.dataBytes += line.data->count();
         }
     }
+    return summary;
+}
+
+int check(const UpdateArgs& args) {
+    const ListingCheck checked = readPackage(args.package, packageKeyFrom(args.keyHex), parseBootId(args.bootId));
+    const auto* fault = std::get_if<PackageFault>(&checked);
     if (args.json) {
         nlohmann::ordered_json out;
-        out["ok"] = !checked.fault;
-        if (checked.fault) {
-            out["fault"] = *checked.fault;
-            if (checked.faultLine) out["line"] = *checked.faultLine;
+        out["ok"] = fault == nullptr;
+        if (fault) {
+            out["fault"] = fault->message;
+            if (fault->kind != PackageFault::Kind::Unreadable) out["line"] = fault->line;
         } else {
-            const HeaderLine header = readHeaderLine(listing.lines[0]);
-            out["bootId"] = formatBootId({header.id1, header.id2});
+            const CheckedListing& listing = std::get<CheckedListing>(checked);
+            const ListingSummary summary = summarize(listing);
+            out["bootId"] = formatBootId(listing.bootId);
             out["lines"] = listing.lines.size();
-            out["eraseLines"] = eraseLines;
-            out["records"] = records;
-            out["dataBytes"] = dataBytes;
+            out["eraseLines"] = summary.eraseLines;
+            out["records"] = summary.records;
+            out["dataBytes"] = summary.dataBytes;
         }
         std::cout << out.dump() << '\n';
-    } else if (checked.fault) {
-        std::cerr << *checked.fault << '\n';
+    } else if (fault) {
+        std::cerr << fault->message << '\n';
     } else {
-        const HeaderLine header = readHeaderLine(listing.lines[0]);
-        std::cout << args.package << ": sound, boot id " << formatBootId({header.id1, header.id2}) << ", "
-                  << listing.lines.size() << " lines, " << eraseLines << " erase lines, " << records
-                  << " data records (" << dataBytes << " bytes)\n";
+        const CheckedListing& listing = std::get<CheckedListing>(checked);
+        const ListingSummary summary = summarize(listing);
+        std::cout << args.package << ": sound, boot id " << formatBootId(listing.bootId) << ", "
+                  << listing.lines.size() << " lines, " << summary.eraseLines << " erase lines, "
+                  << summary.records << " data records (" << summary.dataBytes << " bytes)\n";
     }
-    return checked.fault ? kExitBadInput : kExitOk;
+    return fault ? kExitBadInput : kExitOk;
 }
 
 int flashExport(const GlobalOptions& global, const UpdateArgs& args) {

@@ -3,7 +3,6 @@
 #include "boot_transport.h"
 #include "package_loader.h"
 
-#include "cipher/Xaes.h"
 
 #include <array>
 #include <chrono>
@@ -101,11 +100,11 @@ UpdateResult FirmwareUpdate::update() {
     const LinkState& link = link_.state;
     if (!link.LinkUp || link.Family == ServoFamily::None || link.PollBusy) return ended(UpdateOutcome::NotConnected);
     if (!greet()) return ended(UpdateOutcome::NoBootloader);
-    const std::optional<std::filesystem::path> package = host_.choosePackage();
+    std::optional<PackageChoice> package = host_.choosePackage();
     if (!package) return ended(UpdateOutcome::Cancelled);
-    std::variant<FirmwareListing, PackageFault> loaded = loadCheckedListing(*package);
-    if (auto* fault = std::get_if<PackageFault>(&loaded)) return refused(std::move(*fault));
-    const FirmwareListing& listing = std::get<FirmwareListing>(loaded);
+    ListingCheck checked = checkPackage(std::move(*package));
+    if (auto* fault = std::get_if<PackageFault>(&checked)) return refused(std::move(*fault));
+    const CheckedListing& listing = std::get<CheckedListing>(checked);
     if (!exchangePad()) return ended(UpdateOutcome::LinkLost);
     log_.append("Update....Don't Remove device!");
     log_.repaint();
@@ -146,12 +145,11 @@ bool FirmwareUpdate::greet() {
     return true;
 }
 
-std::variant<FirmwareListing, PackageFault> FirmwareUpdate::loadCheckedListing(const std::filesystem::path& package) {
-    PackageLoad load = LoadFirmwareListing(package, packageKey_);
-    if (load.result != cipher::kDecrypted)
-        return PackageFault{PackageFault::Kind::Unreadable, 0, decryptFaultLine(load.result)};
-    if (std::optional<PackageFault> fault = checkListing(load.listing, bootId_)) return std::move(*fault);
-    return std::move(load.listing);
+ListingCheck FirmwareUpdate::checkPackage(PackageChoice choice) const {
+    if (const auto* file = std::get_if<std::filesystem::path>(&choice)) return readPackage(*file, packageKey_, bootId_);
+    CheckedListing& listing = std::get<CheckedListing>(choice);
+    if (std::optional<PackageFault> fault = checkBootId(listing, bootId_)) return std::move(*fault);
+    return std::move(listing);
 }
 
 bool FirmwareUpdate::exchangePad() {
@@ -164,13 +162,13 @@ bool FirmwareUpdate::exchangePad() {
     return true;
 }
 
-UpdateResult FirmwareUpdate::sendLine(const std::string& line, std::size_t index) {
-    if (isEraseLine(line)) {
-        const std::optional<std::uint8_t> answer = sendData(buildErasePacket(readEraseLine(line), fill_));
+UpdateResult FirmwareUpdate::sendLine(const ListingLine& line, std::size_t index) {
+    if (line.erase) {
+        const std::optional<std::uint8_t> answer = sendData(buildErasePacket(line.erase->bytes, fill_));
         if (answer != kEraseAnswer) return failedAt(UpdateOutcome::EraseFailed, index, answer);
     }
-    if (isDataRecordLine(line)) {
-        const WritePacket write = buildWritePacket(readRecordBytes(line), fill_);
+    if (line.data) {
+        const WritePacket write = buildWritePacket(line.data->bytes, fill_);
         const std::optional<std::uint8_t> answer = sendData(write.bytes);
         // A missing answer fails even where the expected checksum is 0x00.
         if (answer != write.expectedAnswer)

@@ -21,6 +21,12 @@
 
 namespace servoprog {
 
+// What to flash: a package file, which the update reads and checks against
+// the bootloader it greeted, or records checked already (servoctl checks the
+// package before it touches the servo), which the update matches against the
+// bootloader's id only.
+using PackageChoice = std::variant<std::filesystem::path, CheckedListing>;
+
 // What the update needs of the window (or of servoctl) beyond the log and
 // the poll timer.
 class UpdateHost {
@@ -29,7 +35,7 @@ public:
 
     // The package to flash, or nothing when the user cancels. Adapter arrival
     // and unplug may be handled while the choice is open.
-    virtual std::optional<std::filesystem::path> choosePackage() = 0;
+    virtual std::optional<PackageChoice> choosePackage() = 0;
     // Called after every listing line; the window answers the desktop here.
     virtual void betweenPackets() {}
     // Shows that `percent` of the listing is sent: by default the log's last
@@ -87,9 +93,9 @@ private:
     // allows it, and logs the closing lines.
     void finish(const UpdateResult& result);
     bool greet();
-    std::variant<FirmwareListing, PackageFault> loadCheckedListing(const std::filesystem::path& package);
+    ListingCheck checkPackage(PackageChoice choice) const;
     bool exchangePad();
-    UpdateResult sendLine(const std::string& line, std::size_t index);
+    UpdateResult sendLine(const ListingLine& line, std::size_t index);
     std::optional<std::uint8_t> sendData(PacketBuffer packet);
 
     UpdateLink link_;

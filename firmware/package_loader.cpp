@@ -23,6 +23,28 @@ std::optional<std::vector<std::uint8_t>> readWhole(const std::filesystem::path& 
     return bytes;
 }
 
+PackageResult fromCipher(int result) {
+    switch (result) {
+    case cipher::kDecrypted: return PackageResult::Decrypted;
+    case cipher::kWrongHeader: return PackageResult::WrongHeader;
+    case cipher::kWrongSize: return PackageResult::WrongSize;
+    case cipher::kTruncated: return PackageResult::Truncated;
+    // Decryption in memory has no output file that could fail to be written.
+    default: return PackageResult::CannotOpen;
+    }
+}
+
+int toCipher(PackageResult result) {
+    switch (result) {
+    case PackageResult::Decrypted: return cipher::kDecrypted;
+    case PackageResult::CannotOpen: return cipher::kCannotOpen;
+    case PackageResult::WrongHeader: return cipher::kWrongHeader;
+    case PackageResult::WrongSize: return cipher::kWrongSize;
+    case PackageResult::Truncated: return cipher::kTruncated;
+    }
+    return cipher::kCannotOpen;
+}
+
 }  // namespace
 
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
@@ -35,21 +57,26 @@ PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<
                                     std::to_string(key.size()));
     PackageLoad load;
     const std::optional<std::vector<std::uint8_t>> container = readWhole(package);
-    if (!container) {
-        load.result = cipher::kCannotOpen;
-        return load;
-    }
+    if (!container) return load;
     std::vector<std::uint8_t> plaintext;
-    load.result = xs1.DecryptContainer(*container, key.data(), plaintext);
-    if (load.result == cipher::kDecrypted)
+    load.result = fromCipher(xs1.DecryptContainer(*container, key.data(), plaintext));
+    if (load.result == PackageResult::Decrypted)
         load.listing = splitListing(std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()));
     return load;
 }
 
-std::string decryptFaultLine(int result) {
+std::string decryptFaultLine(PackageResult result) {
     // Memory decryption makes no output file, so only the package can fail to open.
-    if (result == cipher::kCannotOpen) return "Package error: the package file cannot be opened";
-    return "Package error: " + std::string(cipher::DescribeDecryptResult(result));
+    if (result == PackageResult::CannotOpen) return "Package error: the package file cannot be opened";
+    return "Package error: " + std::string(cipher::DescribeDecryptResult(toCipher(result)));
+}
+
+ListingCheck readPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key,
+                         std::optional<BootId> bootId) {
+    const PackageLoad load = LoadFirmwareListing(package, key);
+    if (load.result != PackageResult::Decrypted)
+        return PackageFault{PackageFault::Kind::Unreadable, 0, decryptFaultLine(load.result)};
+    return checkListing(load.listing, bootId);
 }
 
 }  // namespace servoprog

@@ -20,7 +20,8 @@ TEST(LoadFirmwareListing, RefusesAKeyTheCipherCannotTake) {
         EXPECT_THROW(LoadFirmwareListing("no-such-package.sfw", key), std::invalid_argument);
     }
     const std::vector<std::uint8_t> key(24, 0x5A);
-    EXPECT_EQ(LoadFirmwareListing("no-such-package.sfw", key).result, 0) << "a missing package cannot be opened";
+    EXPECT_EQ(LoadFirmwareListing("no-such-package.sfw", key).result, PackageResult::CannotOpen)
+        << "a missing package cannot be opened";
 }
 
 TEST(SplitListing, BreaksAtEveryLineEndAndStopsAtNul) {

@@ -1,5 +1,6 @@
 #include "update_fixture.h"
 
+#include "firmware/package_check.h"
 #include "firmware/package_loader.h"
 
 #include <functional>
@@ -33,6 +34,26 @@ TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
     EXPECT_TRUE(emulator.bootloader().violations().empty());
     EXPECT_TRUE(emulator.servo().violations().empty());
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Arrived) << "the servo with its new firmware is announced again";
+}
+
+TEST_F(UpdateTest, RecordsCheckedBeforehandAreSentAsAPackageFileIs) {
+    const auto records = [](const std::string& listing) {
+        return std::get<CheckedListing>(checkListing(splitListing(listing), std::nullopt));
+    };
+    host.package = records(kThreeLines);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
+    EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
+    EXPECT_EQ(sent(), (Commands{kHello, kSession, kData, kData, kExit}));
+    EXPECT_EQ(emulator.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x10, 0xAA}, {0x11, 0x55}}));
+
+    // Checked without a boot id, the records still meet the bootloader's.
+    findServo();
+    host.package = records("@1A2C\n:02001000AA55EF");
+    const UpdateResult refused = update.run();
+    EXPECT_EQ(refused.outcome, UpdateOutcome::WrongServo);
+    EXPECT_EQ(host.log, (Log{kVersion, "This package does not fit this servo: it is made for boot id 1A2C, the "
+                                       "servo's bootloader is 1A2B."}));
+    EXPECT_EQ(sent(), (Commands{kHello, kExit}));
 }
 
 TEST_F(UpdateTest, WireCarriesTheHelloPayloadPauseAndAScrambledPad) {
@@ -294,15 +315,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [](UpdateFixture& f, std::filesystem::path) {
                        f.offer(kThreeLines, std::vector<std::uint8_t>(16, 0x11));
                    },
-                   kThreeLines, decryptFaultLine(-1)},
+                   kThreeLines, decryptFaultLine(PackageResult::WrongHeader)},
         BadPackage{"SizeNotBlocks",
                    [](UpdateFixture&, std::filesystem::path p) {
                        std::ofstream(p, std::ios::binary | std::ios::app) << 'x';
                    },
-                   kThreeLines, decryptFaultLine(-2)},
+                   kThreeLines, decryptFaultLine(PackageResult::WrongSize)},
         BadPackage{"CutShort",  // 40 plaintext bytes: cut after the second of three body blocks
                    [](UpdateFixture&, std::filesystem::path p) { Resize(p, 48); },
-                   "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n", decryptFaultLine(-3)},
+                   "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n", decryptFaultLine(PackageResult::Truncated)},
         BadPackage{"Unreadable",
                    [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.path("missing.sfw"); },
                    kThreeLines, "Package error: the package file cannot be opened"},

@@ -28,7 +28,7 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
     std::deque<std::optional<std::string>> openChoices, saveChoices;
     // The update's package dialog: what it answers, whether it opened, and
     // what happens while it is open (an unplug, say).
-    std::optional<std::filesystem::path> package;
+    std::optional<PackageChoice> package;
     bool dialogOpened = false;
     std::function<void()> onChoose;
     std::function<void()> onBetween;
@@ -49,7 +49,7 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
     std::optional<std::string> chooseOpenFile() override { return take(openChoices); }
     std::optional<std::string> chooseSaveFile() override { return take(saveChoices); }
 
-    std::optional<std::filesystem::path> choosePackage() override {
+    std::optional<PackageChoice> choosePackage() override {
         dialogOpened = true;
         if (onChoose) onChoose();
         return package;
