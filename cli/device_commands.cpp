@@ -125,7 +125,9 @@ int write(const GlobalOptions& global, const DeviceOptions& options) {
     return kExitOk;
 }
 
-const CommandRegistration registration([](CLI::App& app, const GlobalOptions& global, int& exitCode) {
+}  // namespace
+
+void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
     auto options = std::make_shared<DeviceOptions>();
 
     auto* listCommand = app.add_subcommand("list", "List the adapters found (USB 0471:13AA)");
@@ -160,7 +162,6 @@ const CommandRegistration registration([](CLI::App& app, const GlobalOptions& gl
         ->allow_extra_args(false);
     writeCommand->footer("Example: servoctl --emulate=servo.json write --set angle=120 --set inversion=true");
     writeCommand->callback([&global, options, &exitCode] { exitCode = write(global, *options); });
-});
+}
 
-}  // namespace
 }  // namespace servoctl

@@ -1,6 +1,6 @@
 // servoctl: the servo programmer on the command line, over the same core as
 // the window.
-#include "command.h"
+#include "cli/command.h"
 
 #include <iostream>
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     app.add_flag("--trace", global.trace, "Write every report sent and received to standard error");
 
     int exitCode = kExitOk;
-    registerAllCommands(app, global, exitCode);
+    addCommands(app, global, exitCode);
 
     try {
         app.parse(argc, argv);

@@ -5,6 +5,7 @@
 #include "device_session.h"
 #include "package_options.h"
 
+#include "emulator/virtual_bootloader.h"
 #include "firmware/firmware_update.h"
 #include "firmware/hex_pair.h"
 #include "firmware/package_check.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace servoctl {
 namespace {
@@ -151,12 +153,14 @@ int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
     return kExitOk;
 }
 
-const CommandRegistration registration([](CLI::App& app, const GlobalOptions& global, int& exitCode) {
-    static UpdateArgs args;
+}  // namespace
+
+void addUpdateCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
+    auto args = std::make_shared<UpdateArgs>();
 
     auto* up = app.add_subcommand("update", "Update the servo's firmware from a package");
-    up->add_option("PACKAGE", args.package, "Firmware package (*.sfw)")->required();
-    addPackageKeyOption(*up, args.keyHex);
+    up->add_option("PACKAGE", args->package, "Firmware package (*.sfw)")->required();
+    addPackageKeyOption(*up, args->keyHex);
     up->footer(
         "The package is checked whole before the servo is touched; the servo is read to identify it, then its\n"
         "bootloader is given every erase line and data record of the package.\n"
@@ -164,31 +168,30 @@ const CommandRegistration registration([](CLI::App& app, const GlobalOptions& gl
         "  servoctl update firmware.sfw\n"
         "  servoctl --emulate=servo.json update firmware.sfw\n"
         "Exits with 3 for a bad package or one made for another servo, 1 when the adapter or servo fails.");
-    up->callback([&global, &exitCode] { exitCode = update(global, args); });
+    up->callback([&global, args, &exitCode] { exitCode = update(global, *args); });
 
     auto* chk = packageGroup(app)->add_subcommand("check", "Check a package as the update does, without a device");
-    chk->add_option("PACKAGE", args.package, "Firmware package (*.sfw)")->required();
-    chk->add_option("--boot-id", args.bootId, "Also require the package to be made for this bootloader id")
+    chk->add_option("PACKAGE", args->package, "Firmware package (*.sfw)")->required();
+    chk->add_option("--boot-id", args->bootId, "Also require the package to be made for this bootloader id")
         ->type_name("XXYY")
         ->check([](const std::string& text) {
             const bool ok = text.size() == 4 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
             return ok ? std::string() : std::string("must be 4 hexadecimal digits, as in 1A2B");
         });
-    chk->add_flag("--json", args.json, "Print the result as one JSON object");
-    addPackageKeyOption(*chk, args.keyHex);
+    chk->add_flag("--json", args->json, "Print the result as one JSON object");
+    addPackageKeyOption(*chk, args->keyHex);
     chk->footer(
         "Example:\n"
         "  servoctl package check firmware.sfw --boot-id 1A2B\n"
         "Exits with 3 and names the line and the fault when the package would be refused.");
-    chk->callback([&exitCode] { exitCode = check(args); });
+    chk->callback([args, &exitCode] { exitCode = check(*args); });
 
     auto* exp = app.add_subcommand("flash-export", "Write what the virtual servo's bootloader programmed, as Intel HEX");
-    exp->add_option("OUT", args.output, "Intel HEX file to write (created or replaced)")->required();
+    exp->add_option("OUT", args->output, "Intel HEX file to write (created or replaced)")->required();
     exp->footer(
         "Example:\n"
         "  servoctl --emulate=servo.json flash-export flash.hex");
-    exp->callback([&global, &exitCode] { exitCode = flashExport(global, args); });
-});
+    exp->callback([&global, args, &exitCode] { exitCode = flashExport(global, *args); });
+}
 
-}  // namespace
 }  // namespace servoctl
