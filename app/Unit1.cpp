@@ -200,7 +200,7 @@ void TForm1::FormDestroy() { programmer_->release(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Closing mid-update would leave the servo half-flashed.
-    if (updateRunning_) {
+    if (updateRunning()) {
         event->ignore();
         return;
     }
@@ -235,11 +235,6 @@ void TForm1::imgUPFClick() {
     const auto key = packageKey();
     if (!key) return;
     update_->setPackageKey(*key);
-    updateRunning_ = true;
-    struct Finish {
-        bool& flag;
-        ~Finish() { flag = false; }
-    } finish{updateRunning_};
     update_->run();
 }
 

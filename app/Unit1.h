@@ -53,7 +53,7 @@ public:
     // Hands the window to the window system's move; tests count the calls.
     void setWindowMover(std::function<void()> mover) { startMove_ = std::move(mover); }
     servoprog::Programmer& programmer() { return *programmer_; }
-    bool updateRunning() const { return updateRunning_; }
+    bool updateRunning() const { return update_->running(); }
 
     // Handlers, named after their control and event.
     void FormCreate();
@@ -151,5 +151,4 @@ private:
     FileChooser chooseFile_;
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
-    bool updateRunning_ = false;
 };

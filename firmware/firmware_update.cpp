@@ -85,10 +85,10 @@ UpdateResult FirmwareUpdate::run() {
     // update then would interleave its reports with ours.
     if (running_) return ended(UpdateOutcome::Busy);
     running_ = true;
-    struct Done {
+    struct RunningScope {
         bool& running;
-        ~Done() { running = false; }
-    } done{running_};
+        ~RunningScope() { running = false; }
+    } scope{running_};
 
     timer_.stop();
     const UpdateResult result = update();

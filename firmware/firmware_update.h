@@ -82,6 +82,9 @@ public:
 
     // The update command; a call while an update runs does nothing (Busy).
     UpdateResult run();
+    // From the start of run() to its end, however it ends (an exception
+    // included): the window stays open and refuses a second update meanwhile.
+    bool running() const { return running_; }
 
     // What the last update agreed and was told; kept until the next one.
     const SessionPad& sessionPad() const { return pad_; }

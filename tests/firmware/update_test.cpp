@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace servoprog {
 namespace {
@@ -344,9 +345,12 @@ TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
     bool hookRan = false;
     host.onBetween = [&] {
         hookRan = true;
+        EXPECT_TRUE(update.running());
         EXPECT_EQ(update.run().outcome, UpdateOutcome::Busy);
     };
+    EXPECT_FALSE(update.running());
     EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
+    EXPECT_FALSE(update.running());
     EXPECT_TRUE(hookRan);
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
     EXPECT_EQ(sent(), (Commands{kHello, kSession, kData, kData, kExit}));
@@ -356,6 +360,17 @@ TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
     findServo();
     update.run();
     EXPECT_NE(update.sessionPad(), first);
+}
+
+TEST_F(UpdateTest, AnUpdateThatThrowsIsNoLongerRunning) {
+    offer(kThreeLines);
+    update.setPackageKey(std::vector<std::uint8_t>(8, 0x5A));  // a length no cipher takes
+    EXPECT_THROW(update.run(), std::invalid_argument);
+    EXPECT_FALSE(update.running());
+
+    update.setPackageKey(packageKey());
+    findServo();
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Done) << "a later update is not taken for a second one";
 }
 
 }  // namespace
