@@ -58,14 +58,10 @@ DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log)
     programmer_ = std::make_unique<Programmer>(*controller_, view_, log_, timer_, *clock_);
 }
 
-DeviceSession::~DeviceSession() {
-    controller_->setOnArrival(nullptr);
-    controller_->setOnDeviceUnplug(nullptr);
-}
+DeviceSession::~DeviceSession() = default;
 
 void DeviceSession::connect() {
-    controller_->setOnArrival([this](const std::shared_ptr<HidDevice>& d) { programmer_->adapterArrived(d); });
-    controller_->setOnDeviceUnplug([this](const std::shared_ptr<HidDevice>& d) { programmer_->adapterUnplugged(d); });
+    events_.emplace(*controller_, *programmer_);
     controller_->start();
     if (!programmer_->state().LinkUp) {
         const std::string message = devicePath_.empty() ? "no adapter found (USB 0471:13AA)"

@@ -108,6 +108,7 @@ private:
     servoprog::Clock* clock_ = nullptr;
     servoprog::HidController* controller_ = nullptr;
     std::unique_ptr<servoprog::Programmer> programmer_;
+    std::optional<servoprog::AdapterEvents> events_;
     std::string devicePath_;
 };
 

@@ -74,6 +74,16 @@ Programmer::Programmer(HidController& controller, ProgrammerView& view, MessageL
 
 Programmer::~Programmer() { release(); }
 
+AdapterEvents::AdapterEvents(HidController& controller, Programmer& programmer) : controller_(controller) {
+    controller.setOnArrival([&programmer](const std::shared_ptr<HidDevice>& d) { programmer.adapterArrived(d); });
+    controller.setOnDeviceUnplug([&programmer](const std::shared_ptr<HidDevice>& d) { programmer.adapterUnplugged(d); });
+}
+
+AdapterEvents::~AdapterEvents() {
+    controller_.setOnArrival(nullptr);
+    controller_.setOnDeviceUnplug(nullptr);
+}
+
 void Programmer::release() {
     if (!state_.ClaimedDevice) return;
     state_.LinkUp = false;

@@ -109,4 +109,18 @@ private:
     bool permissionReported_ = false;
 };
 
+// Routes a controller's arrival and unplug events to a Programmer for as long
+// as it lives; an owner that has no handlers of its own between the two
+// (servoctl, the tests) holds one. Both must outlive it.
+class AdapterEvents {
+public:
+    AdapterEvents(HidController& controller, Programmer& programmer);
+    ~AdapterEvents();
+    AdapterEvents(const AdapterEvents&) = delete;
+    AdapterEvents& operator=(const AdapterEvents&) = delete;
+
+private:
+    HidController& controller_;
+};
+
 }  // namespace servoprog

@@ -80,7 +80,7 @@ public:
     Emulator emulator{clock};
     FakePorts host;
     Programmer programmer{emulator.controller(), host, host, host, clock};
-    RoutedEvents routed{emulator.controller(), programmer};
+    AdapterEvents routed{emulator.controller(), programmer};
     const LinkState& state = programmer.state();
     FirmwareUpdate update{programmer.updateLink(), host, host, host, packageKey(), FillBytes(11)};
 };

@@ -37,7 +37,7 @@ protected:
     Emulator emulator{clock};
     FakePorts view;
     Programmer programmer{emulator.controller(), view, view, view, clock};
-    RoutedEvents routed{emulator.controller(), programmer};
+    AdapterEvents routed{emulator.controller(), programmer};
 };
 
 TEST_F(ProgrammerFilesTest, SaveWithoutFamilyWritesTheSharedImageAsItIs) {

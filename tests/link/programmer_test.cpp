@@ -40,7 +40,7 @@ protected:
     VirtualServo otherServo{VirtualServoState{"Second Adapter"}};
     FakePorts view;
     Programmer programmer{emulator.controller(), view, view, view, clock};
-    RoutedEvents routed{emulator.controller(), programmer};
+    AdapterEvents routed{emulator.controller(), programmer};
     const LinkState& state = programmer.state();
 };
 

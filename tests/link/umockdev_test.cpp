@@ -149,7 +149,7 @@ protected:
     void makeProgrammer() {
         controller = std::make_unique<HidrawController>();
         programmer = std::make_unique<Programmer>(*controller, view, view, view, clock);
-        routed = std::make_unique<RoutedEvents>(*controller, *programmer);
+        routed = std::make_unique<AdapterEvents>(*controller, *programmer);
     }
 
     // Waits (bounded) for the monitor to have an event, then delivers it.
@@ -180,7 +180,7 @@ protected:
     FakePorts view;
     std::unique_ptr<HidrawController> controller;
     std::unique_ptr<Programmer> programmer;
-    std::unique_ptr<RoutedEvents> routed;
+    std::unique_ptr<AdapterEvents> routed;
 };
 
 TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {

@@ -4,10 +4,8 @@
 // fills) and the update's progress.
 #pragma once
 
-#include "device/hid_controller.h"
 #include "firmware/firmware_update.h"
 #include "link/ports.h"
-#include "link/programmer.h"
 #include "link/programmer_view.h"
 
 #include <deque>
@@ -71,26 +69,6 @@ private:
         q.pop_front();
         return v;
     }
-};
-
-// Routes the controller's arrival and unplug events to the Programmer, as the
-// window and servoctl do; the routing goes with the returned guard.
-class RoutedEvents {
-public:
-    RoutedEvents(HidController& controller, Programmer& programmer) : controller_(controller) {
-        controller.setOnArrival([&programmer](const std::shared_ptr<HidDevice>& d) { programmer.adapterArrived(d); });
-        controller.setOnDeviceUnplug(
-            [&programmer](const std::shared_ptr<HidDevice>& d) { programmer.adapterUnplugged(d); });
-    }
-    ~RoutedEvents() {
-        controller_.setOnArrival(nullptr);
-        controller_.setOnDeviceUnplug(nullptr);
-    }
-    RoutedEvents(const RoutedEvents&) = delete;
-    RoutedEvents& operator=(const RoutedEvents&) = delete;
-
-private:
-    HidController& controller_;
 };
 
 }  // namespace servoprog
