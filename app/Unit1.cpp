@@ -7,6 +7,7 @@
 #include "keyboard.h"
 #include "log_pane.h"
 #include "picture.h"
+#include "ports.h"
 #include "status_line.h"
 #include "theme.h"
 #include "unsaved_edits.h"
@@ -42,10 +43,6 @@ static void registerArtwork() {
 TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     : QWidget(parent),
       jv1(controller),
-      programmer_(std::make_unique<Programmer>(controller, *this, clock)),
-      update_(std::make_unique<BootloaderUpdate>(
-          programmer_->transport(), *this,
-          std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()))),
       bindings_(std::make_unique<Bindings>()),
       openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       startMove_([this] {
@@ -64,6 +61,12 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     tmr1 = new QTimer(this);
     tmr1->setObjectName("tmr1");
     tmr1->setInterval(300);
+    log_ = std::make_unique<LogPanePort>(*cxm1);
+    pollTimer_ = std::make_unique<TimerPort>(*tmr1);
+    programmer_ = std::make_unique<Programmer>(controller, *this, *log_, *pollTimer_, clock);
+    update_ = std::make_unique<FirmwareUpdate>(
+        programmer_->updateLink(), *log_, *pollTimer_, *this,
+        std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()));
     xs1.SetNotifier([](std::string_view caption, std::string_view text) {
         ServoApplication::showMessage(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
                                       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
@@ -93,6 +96,8 @@ void TForm1::setAsker(Asker asker) {
 
 TForm1::~TForm1() {
     FormDestroy();
+    jv1.setOnArrival(nullptr);
+    jv1.setOnDeviceUnplug(nullptr);
     // The bindings hold the observers that call the edits.
     bindings_.reset();
     edits_.reset();
@@ -111,14 +116,14 @@ void TForm1::bindControls() {
                                    {&e.edtL3Time, a.edtL3Time}, {&e.edtL1PWM, a.edtL1PWM},
                                    {&e.edtL2PWM, a.edtL2PWM}, {&e.edtL3PWM, a.edtL3PWM}})
         bindings_->bind(*control, widget);
-    Programmer& p = *programmer_;
-    FamilyBEditor& f = p.editorB();
+    FamilyBEditor& f = programmer_->editorB();
+    const ServoLabels& p = programmer_->labels();
     for (auto [control, widget] :
-         {std::pair{&e.lbl1, a.lbl1}, {&e.lbl2, a.lbl2}, {&e.lbl3, a.lbl3}, {&e.lbl4, a.lbl4}, {&e.lbl5, a.lbl5},
-          {&e.lbl6, a.lbl6}, {&e.lbl7, a.lbl7}, {&e.lbl8, a.lbl8}, {&e.lbl9, a.lbl9}, {&e.lbl10, a.lbl10},
-          {&p.cxlblServoName, a.cxlblServoName}, {&p.cxlblManuf, a.cxlblManuf}, {&p.cxlblFirm, a.cxlblFirm},
-          {&p.cxlbl5, b.cxlbl5}, {&p.cxlbl6, b.cxlbl6}, {&p.cxlbl7, b.cxlbl7}, {&f.lbl12, b.lbl12},
-          {&f.lbl13, b.lbl13}})
+         {std::pair<const Label*, QLabel*>{&e.lbl1, a.lbl1}, {&e.lbl2, a.lbl2}, {&e.lbl3, a.lbl3}, {&e.lbl4, a.lbl4},
+          {&e.lbl5, a.lbl5}, {&e.lbl6, a.lbl6}, {&e.lbl7, a.lbl7}, {&e.lbl8, a.lbl8}, {&e.lbl9, a.lbl9},
+          {&e.lbl10, a.lbl10}, {&p.cxlblServoName, a.cxlblServoName}, {&p.cxlblManuf, a.cxlblManuf},
+          {&p.cxlblFirm, a.cxlblFirm}, {&p.cxlbl5, b.cxlbl5}, {&p.cxlbl6, b.cxlbl6}, {&p.cxlbl7, b.cxlbl7},
+          {&f.lbl12, b.lbl12}, {&f.lbl13, b.lbl13}})
         bindings_->bind(*control, widget);
     bindings_->bind(e.cbbLostPPM, a.cbbLostPPM);
     bindings_->bind(f.rztr2, b.rztr2);
@@ -160,6 +165,8 @@ void TForm1::connectHandlers() {
 // The controller's first enumeration waits for the event loop, so devices
 // that are already plugged in arrive the way later ones do.
 void TForm1::watchController() {
+    jv1.setOnArrival([this](const std::shared_ptr<HidDevice>& device) { jv1Arrival(device); });
+    jv1.setOnDeviceUnplug([this](const std::shared_ptr<HidDevice>& device) { jv1DeviceUnplug(device); });
     if (jv1.eventFd() >= 0) {
         hotPlug_ = new QSocketNotifier(jv1.eventFd(), QSocketNotifier::Read, this);
         connect(hotPlug_, &QSocketNotifier::activated, this, [this] { runGuarded([this] { jv1.processPendingEvents(); }); });
@@ -218,13 +225,11 @@ void TForm1::FormCreate() {
     cxm1->clear();
 }
 
-void TForm1::FormDestroy() {
-    programmer_->FormDestroy();
-}
+void TForm1::FormDestroy() { programmer_->release(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Closing mid-update would leave the servo half-flashed.
-    if (updateRunning_) {
+    if (updateRunning()) {
         event->ignore();
         return;
     }
@@ -255,39 +260,41 @@ void TForm1::openLink(settings::Link link) {
 }
 
 void TForm1::imgReadClick() {
-    edits_->whileShowing([this] { programmer_->imgReadClick(); });
+    edits_->whileShowing([this] { programmer_->read(); });
 }
 
-void TForm1::img5Click() { programmer_->img5Click(); }
+void TForm1::img5Click() {
+    // What the servo now holds is what the editor shows.
+    if (programmer_->write() == WriteOutcome::Done && programmer_->state().Family == ServoFamily::FamilyA)
+        edits_->kept();
+}
 
 void TForm1::imgOpenClick() {
-    chosen_.reset();
-    edits_->whileShowing([this] { programmer_->imgOpenClick(); });
-    if (chosen_) status_->showFile(*chosen_);
+    edits_->whileShowing([this] {
+        if (programmer_->open() == FileOutcome::Done && chosen_) status_->showFile(*chosen_);
+    });
 }
 
 void TForm1::imgSaveClick() {
-    chosen_.reset();
-    programmer_->imgSaveClick();
-    if (!chosen_) return;
+    if (programmer_->save() != FileOutcome::Done || !chosen_) return;
     status_->showFile(*chosen_);
     // Only a family-A servo's save takes the editor's values into the file.
     if (programmer_->state().Family == ServoFamily::FamilyA) edits_->kept();
 }
 
 void TForm1::tmr1Timer() {
-    edits_->whileShowing([this] { programmer_->tmr1Timer(); });
+    edits_->whileShowing([this] { programmer_->pollTick(); });
 }
+
+void TForm1::jv1Arrival(const std::shared_ptr<HidDevice>& device) { programmer_->adapterArrived(device); }
+void TForm1::jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device) { programmer_->adapterUnplugged(device); }
 
 void TForm1::imgUPFClick() {
     const auto key = packageKey();
     if (!key) return;
     update_->setPackageKey(*key);
-    const UpdateSession session(*this, *rzpnl1, *status_, updateRunning_);
-    update_->imgUPFClick();
-    // Only a listing sent to its end starts the poll timer again after the
-    // progress began; the update has no other way to say so yet.
-    if (status_->progressShown() && tmr1->isActive()) status_->showProgress(100);
+    const UpdateSession session(*this, *rzpnl1, *status_);
+    if (update_->run().outcome == UpdateOutcome::Done) status_->showProgress(100);
 }
 
 void TForm1::imgExitClick() {
@@ -304,11 +311,6 @@ std::optional<std::vector<std::uint8_t>> TForm1::packageKey() {
     return key;
 }
 
-void TForm1::logAppend(const std::string& line) { cxm1->appendLine(QString::fromStdString(line)); }
-void TForm1::logClear() { cxm1->clear(); }
-void TForm1::logDeleteLast() { cxm1->deleteLastLine(); }
-void TForm1::logRepaint() { cxm1->repaintNow(); }
-
 void TForm1::showConnection(bool connected) {
     Picture* shown = connected ? imgConn : imgNoConn;
     (connected ? imgNoConn : imgConn)->hide();
@@ -317,14 +319,6 @@ void TForm1::showConnection(bool connected) {
 }
 
 void TForm1::showFamilyAPage() { cxpgcntrl1->setCurrentWidget(tsFamilyA); }
-
-void TForm1::setPollTimer(bool enabled) {
-    if (enabled) {
-        tmr1->start();
-    } else {
-        tmr1->stop();
-    }
-}
 
 std::optional<std::string> TForm1::chooseOpenFile() {
     chosen_ = files_.open(FileDialog::OpenConfig);
@@ -338,7 +332,7 @@ std::optional<std::string> TForm1::chooseSaveFile() {
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> TForm1::choosePackage() {
+std::optional<PackageChoice> TForm1::choosePackage() {
     if (auto file = files_.open(FileDialog::OpenPackage)) return std::filesystem::path(file->toStdString());
     return std::nullopt;
 }
@@ -347,11 +341,11 @@ void TForm1::betweenPackets() {
     // The desktop keeps seeing a live window. Input is taken from the window
     // system here only to be dropped by the update's InputBlock: left queued
     // it would run once the update ends. Hot-plug events wait for the end.
-    logRepaint();
+    cxm1->repaintNow();
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
-void TForm1::showProgress(int percent) {
-    UpdateHost::showProgress(percent);
+void TForm1::showProgress(int percent, MessageLog& log) {
+    UpdateHost::showProgress(percent, log);
     status_->showProgress(percent);
 }

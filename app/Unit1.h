@@ -1,7 +1,7 @@
 // TForm1: the main window. It places every control under its form name,
 // binds the core's headless controls to their widgets, shows what the core
-// tells it (ProgrammerView, UpdateHost) and forwards each event handler to
-// the core in a line or two.
+// tells it (its log pane and timer as the core's ports, ProgrammerView,
+// UpdateHost) and forwards each event handler to the core in a line or two.
 //
 // Ownership: TForm1 owns the Programmer, the firmware update and the cipher
 // component; it borrows the HID controller and the clock, which must
@@ -13,7 +13,7 @@
 #include "settings.h"
 
 #include "cipher/Xaes.h"
-#include "firmware/bootloader_update.h"
+#include "firmware/firmware_update.h"
 #include "link/programmer.h"
 
 #include <QUrl>
@@ -35,8 +35,10 @@ class QTimer;
 class Bindings;
 class CommandColumn;
 class LogPane;
+class LogPanePort;
 class Picture;
 class StatusLine;
+class TimerPort;
 class UnsavedEdits;
 
 class TForm1 : public QWidget, public servoprog::ProgrammerView, public servoprog::UpdateHost {
@@ -56,7 +58,7 @@ public:
     // Hands the window to the window system's move; tests count the calls.
     void setWindowMover(std::function<void()> mover) { startMove_ = std::move(mover); }
     servoprog::Programmer& programmer() { return *programmer_; }
-    bool updateRunning() const { return updateRunning_; }
+    bool updateRunning() const { return update_->running(); }
 
     // Handlers, named after their control and event.
     void FormCreate();
@@ -73,27 +75,19 @@ public:
     void imgUPFClick();
     void imgExitClick();
     void tmr1Timer();
+    void jv1Arrival(const std::shared_ptr<servoprog::HidDevice>& device);
+    void jv1DeviceUnplug(const std::shared_ptr<servoprog::HidDevice>& device);
 
     // ProgrammerView
-    void logAppend(const std::string& line) override;
-    void logClear() override;
-    void logDeleteLast() override;
-    void logRepaint() override;
     void showConnection(bool connected) override;
     void showFamilyAPage() override;
-    void setPollTimer(bool enabled) override;
     std::optional<std::string> chooseOpenFile() override;
     std::optional<std::string> chooseSaveFile() override;
 
     // UpdateHost
-    void appendLog(const std::string& line) override { logAppend(line); }
-    void deleteLastLog() override { logDeleteLast(); }
-    void repaintLog() override { logRepaint(); }
-    void startPollTimer() override { setPollTimer(true); }
-    void stopPollTimer() override { setPollTimer(false); }
-    std::optional<std::filesystem::path> choosePackage() override;
+    std::optional<servoprog::PackageChoice> choosePackage() override;
     void betweenPackets() override;
-    void showProgress(int percent) override;
+    void showProgress(int percent, servoprog::MessageLog& log) override;
 
     // Family-A editor widgets, by form name.
     struct FamilyAWidgets {
@@ -154,8 +148,10 @@ private:
 
     servoprog::HidController& jv1;
     cipher::TXAes xs1;
+    std::unique_ptr<LogPanePort> log_;
+    std::unique_ptr<TimerPort> pollTimer_;
     std::unique_ptr<servoprog::Programmer> programmer_;
-    std::unique_ptr<servoprog::BootloaderUpdate> update_;
+    std::unique_ptr<servoprog::FirmwareUpdate> update_;
     // Declared after the Programmer: it lets go of the controls first.
     std::unique_ptr<Bindings> bindings_;
     FileChooser chooseFile_;
@@ -166,5 +162,4 @@ private:
     std::unique_ptr<UnsavedEdits> edits_;
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
-    bool updateRunning_ = false;
 };

@@ -18,12 +18,12 @@ Bindings::~Bindings() {
     for (auto [control, handle] : observers_) control->removeObserver(handle);
 }
 
-void Bindings::observe(Observable& control, std::function<void()> refresh) {
+void Bindings::observe(const Observable& control, std::function<void()> refresh) {
     refresh();
     watch(control, std::move(refresh));
 }
 
-void Bindings::watch(Observable& control, std::function<void()> onChange) {
+void Bindings::watch(const Observable& control, std::function<void()> onChange) {
     observers_.emplace_back(&control, control.addObserver(std::move(onChange)));
 }
 
@@ -84,7 +84,7 @@ void Bindings::bind(ComboBox& control, QComboBox* widget) {
                                             [&control](int index) { control.setItemIndex(index); }));
 }
 
-void Bindings::bind(Label& control, QLabel* widget) {
+void Bindings::bind(const Label& control, QLabel* widget) {
     observe(control, [&control, widget] {
         widget->setText(QString::fromStdString(control.text()));
         widget->adjustSize();

@@ -41,13 +41,14 @@ public:
     void bind(servoprog::CheckBox& control, QCheckBox* widget);
     void bind(servoprog::SpinEdit& control, QDoubleSpinBox* widget);
     void bind(servoprog::ComboBox& control, QComboBox* widget);
-    void bind(servoprog::Label& control, QLabel* widget);
+    // Labels only show: the user cannot edit them.
+    void bind(const servoprog::Label& control, QLabel* widget);
     // Calls `onChange` after every later change of `control`, with no widget.
-    void watch(servoprog::Observable& control, std::function<void()> onChange);
+    void watch(const servoprog::Observable& control, std::function<void()> onChange);
 
 private:
-    void observe(servoprog::Observable& control, std::function<void()> refresh);
+    void observe(const servoprog::Observable& control, std::function<void()> refresh);
 
-    std::vector<std::pair<servoprog::Observable*, int>> observers_;
+    std::vector<std::pair<const servoprog::Observable*, int>> observers_;
     std::vector<QMetaObject::Connection> connections_;
 };

@@ -4,10 +4,9 @@
 
 #include <QWidget>
 
-UpdateSession::UpdateSession(QWidget& window, QWidget& controls, StatusLine& status, bool& running)
-    : controls_(controls), status_(status), running_(running), focus_(window.focusWidget()) {
+UpdateSession::UpdateSession(QWidget& window, QWidget& controls, StatusLine& status)
+    : controls_(controls), status_(status), focus_(window.focusWidget()) {
     block_.emplace(&window);
-    running_ = true;
     // The window itself holds the focus meanwhile: disabling the controls
     // would hand it on to the log, whose text cursor then blinks as if typing
     // were possible.
@@ -19,7 +18,6 @@ UpdateSession::UpdateSession(QWidget& window, QWidget& controls, StatusLine& sta
 UpdateSession::~UpdateSession() {
     // Input made until now is swallowed before anything takes input again.
     block_.reset();
-    running_ = false;
     controls_.setEnabled(true);
     if (focus_ != nullptr && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
     status_.endUpdate();

@@ -16,8 +16,8 @@ class QWidget;
 
 class UpdateSession {
 public:
-    // `controls` is disabled for the session; `running` is true during it.
-    UpdateSession(QWidget& window, QWidget& controls, StatusLine& status, bool& running);
+    // `controls` is disabled for the session.
+    UpdateSession(QWidget& window, QWidget& controls, StatusLine& status);
     ~UpdateSession();
     UpdateSession(const UpdateSession&) = delete;
     UpdateSession& operator=(const UpdateSession&) = delete;
@@ -25,7 +25,6 @@ public:
 private:
     QWidget& controls_;
     StatusLine& status_;
-    bool& running_;
     QPointer<QWidget> focus_;
     std::optional<InputBlock> block_;
 };

@@ -1,23 +1,12 @@
 #include "command.h"
 
-#include <vector>
-
 namespace servoctl {
-namespace {
 
-std::vector<Registrar>& registry() {
-    static std::vector<Registrar> registrars;
-    return registrars;
-}
-
-}  // namespace
-
-CommandRegistration::CommandRegistration(Registrar registrar) {
-    registry().push_back(std::move(registrar));
-}
-
-void registerAllCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
-    for (const auto& registrar : registry()) registrar(app, global, exitCode);
+void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
+    addDeviceCommands(app, global, exitCode);
+    addPackageCommands(app, global, exitCode);
+    addSvoCommands(app, global, exitCode);
+    addUpdateCommands(app, global, exitCode);
 }
 
 }  // namespace servoctl

@@ -1,13 +1,12 @@
-// servoctl's command registry and the options every command can see.
+// servoctl's commands and the options every command can see.
 //
-// Each command group lives in its own file and registers itself with a
-// `CommandRegistration` object at namespace scope, so adding a command never
-// touches main.cpp. A command's callback returns the process exit code.
+// Each command group lives in its own file and adds its subcommands through
+// one function; addCommands calls them in the order --help lists them. A
+// command's callback stores the process exit code.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,15 +41,15 @@ private:
     ExitCode code_;
 };
 
-// Adds one group of subcommands to `app`. The registrar stores into `exitCode`
-// whatever the chosen command's callback returns.
-using Registrar = std::function<void(CLI::App& app, const GlobalOptions& global, int& exitCode)>;
+// Each adds one group of subcommands to `app`; the chosen command's callback
+// stores its exit code into `exitCode`. `global` and `exitCode` must outlive
+// the parse.
+void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);   // list info read save write
+void addPackageCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);  // package encrypt, decrypt
+void addSvoCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);      // svo show, set, new
+void addUpdateCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);   // update, package check, flash-export
 
-struct CommandRegistration {
-    explicit CommandRegistration(Registrar registrar);
-};
-
-// Runs every registrar, in the order their files were linked.
-void registerAllCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);
+// All of them, in that order.
+void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);
 
 }  // namespace servoctl

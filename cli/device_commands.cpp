@@ -24,19 +24,15 @@ struct DeviceOptions {
     std::vector<std::string> settings;
 };
 
-// A label's text after its caption ("Firmware: V010A03" -> "V010A03").
-std::string after(const std::string& text, const std::string& caption) {
-    return text.rfind(caption, 0) == 0 ? text.substr(caption.size()) : text;
-}
-
-void read(DeviceSession& session) {
+ServoInfo read(DeviceSession& session) {
     session.connect();
-    session.require([&] { session.programmer().imgReadClick(); }, "reading the servo");
+    const ReadResult result = session.programmer().read();
+    if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
+    return result.servo;
 }
 
 int list(const GlobalOptions& global) {
     DeviceSession session(global);
-    session.controller().setOnArrival(nullptr);
     session.controller().start();
     int found = 0;
     for (const auto& device : session.controller().devices()) {
@@ -53,34 +49,32 @@ int list(const GlobalOptions& global) {
 
 int info(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
-    read(session);
-    const Programmer& p = session.programmer();
-    const ServoFamily family = p.state().Family;
+    const ServoInfo servo = read(session);
+    const HidDevice& adapter = *session.programmer().state().ClaimedDevice;
     nlohmann::ordered_json out;
-    out["adapter"] = p.state().ClaimedDevice->productName();
-    out["path"] = p.state().ClaimedDevice->path();
-    out["family"] = familyName(family);
-    out["firmware"] = after(p.cxlblFirm.text(), "Firmware: ");
-    if (family == ServoFamily::FamilyA) {
-        out["name"] = after(p.cxlblServoName.text(), "Servo Name: ");
-        out["manufacture"] = after(p.cxlblManuf.text(), "Manufacture: ");
-    }
+    out["adapter"] = adapter.productName();
+    out["path"] = adapter.path();
+    out["family"] = familyName(servo.family);
+    out["firmware"] = servo.firmware;
+    if (servo.name) out["name"] = *servo.name;
+    if (servo.date) out["manufacture"] = *servo.date;
     if (options.json) {
         std::cout << out.dump() << '\n';
     } else {
-        std::cout << "Adapter: " << out["adapter"].get<std::string>() << " (" << out["path"].get<std::string>() << ")\n"
-                  << "Family: " << familyName(family) << '\n'
-                  << p.cxlblFirm.text() << '\n';
-        if (family == ServoFamily::FamilyA) std::cout << p.cxlblServoName.text() << '\n' << p.cxlblManuf.text() << '\n';
+        std::cout << "Adapter: " << adapter.productName() << " (" << adapter.path() << ")\n"
+                  << "Family: " << familyName(servo.family) << '\n'
+                  << firmwareLine(servo.firmware) << '\n';
+        if (servo.name) std::cout << servoNameLine(*servo.name) << '\n';
+        if (servo.date) std::cout << manufactureLine(*servo.date) << '\n';
     }
     return kExitOk;
 }
 
 int readCommand(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
-    read(session);
+    const ServoInfo servo = read(session);
     auto& p = session.programmer();
-    switch (p.state().Family) {
+    switch (servo.family) {
     case ServoFamily::FamilyA:
         options.json ? printEditorJson(std::cout, p.editorA()) : printEditor(std::cout, p.editorA());
         break;
@@ -109,30 +103,31 @@ int save(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
     read(session);
     session.view().saveFile = options.file;
-    fileStep([&] { session.programmer().imgSaveClick(); });
+    fileStep([&] { session.programmer().save(); });
     return kExitOk;
 }
 
 int write(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
-    read(session);
+    const ServoFamily family = read(session).family;
     auto& p = session.programmer();
-    const ServoFamily family = p.state().Family;
     if (family == ServoFamily::FamilyC && (!options.file.empty() || !options.settings.empty()))
         throw CommandFailure(kExitUsage,
                              "this servo is of family C, whose parameters are not interpreted: nothing from a "
                              "file or --set can reach it");
     if (!options.file.empty()) {
         session.view().openFile = options.file;
-        fileStep([&] { p.imgOpenClick(); });
+        fileStep([&] { p.open(); });
     }
     if (family == ServoFamily::FamilyA) applySettings(p.editorA(), options.settings);
     if (family == ServoFamily::FamilyB) applySettings(p.editorB(), options.settings);
-    session.require([&] { p.img5Click(); }, "writing the servo");
+    if (p.write() != WriteOutcome::Done) session.fail("writing the servo");
     return kExitOk;
 }
 
-const CommandRegistration registration([](CLI::App& app, const GlobalOptions& global, int& exitCode) {
+}  // namespace
+
+void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
     auto options = std::make_shared<DeviceOptions>();
 
     auto* listCommand = app.add_subcommand("list", "List the adapters found (USB 0471:13AA)");
@@ -167,7 +162,6 @@ const CommandRegistration registration([](CLI::App& app, const GlobalOptions& gl
         ->allow_extra_args(false);
     writeCommand->footer("Example: servoctl --emulate=servo.json write --set angle=120 --set inversion=true");
     writeCommand->callback([&global, options, &exitCode] { exitCode = write(global, *options); });
-});
+}
 
-}  // namespace
 }  // namespace servoctl

@@ -2,6 +2,8 @@
 
 #include "device/tracing_device.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -9,17 +11,28 @@ namespace servoctl {
 
 using namespace servoprog;
 
-void TerminalView::logAppend(const std::string& line) {
-    lines_.push_back(line);
-    history_.push_back(line);
+void TerminalLog::append(const std::string& line) {
+    if (barOpen_) out_ << '\n';
+    barOpen_ = false;
     out_ << line << '\n';
 }
 
-void TerminalView::logDeleteLast() {
-    if (!lines_.empty()) lines_.pop_back();
+void TerminalLog::showProgress(int percent) {
+    if (percent == shown_) return;
+    shown_ = percent;
+    if (!terminal_) {
+        out_ << percent << "%\n";
+        return;
+    }
+    constexpr int kWidth = 40;
+    const int filled = percent * kWidth / 100;
+    out_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << percent << '%'
+         << std::flush;
+    barOpen_ = true;
 }
 
-DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : view_(log), log_(log) {
+DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log)
+    : out_(log), log_(log, &log == &std::cerr && ::isatty(STDERR_FILENO) == 1) {
     DeviceChoice choice{global.emulate, {}, true};
     if (!global.emulate && !global.device.empty()) {
         std::error_code error;
@@ -39,15 +52,16 @@ DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log) : v
     if (global.trace) {
         const auto start = clock_->now();
         controller_->setDecorator([this, start](std::shared_ptr<HidDevice> device) -> std::shared_ptr<HidDevice> {
-            return std::make_shared<TracingDevice>(std::move(device), log_, *clock_, start);
+            return std::make_shared<TracingDevice>(std::move(device), out_, *clock_, start);
         });
     }
-    programmer_ = std::make_unique<Programmer>(*controller_, view_, *clock_);
+    programmer_ = std::make_unique<Programmer>(*controller_, view_, log_, timer_, *clock_);
 }
 
 DeviceSession::~DeviceSession() = default;
 
 void DeviceSession::connect() {
+    events_.emplace(*controller_, *programmer_);
     controller_->start();
     if (!programmer_->state().LinkUp) {
         const std::string message = devicePath_.empty() ? "no adapter found (USB 0471:13AA)"
@@ -56,26 +70,9 @@ void DeviceSession::connect() {
     }
 }
 
-std::vector<std::string> DeviceSession::run(const std::function<void()>& handler) {
-    const std::size_t before = view_.history().size();
-    try {
-        handler();
-    } catch (const StateFileError& e) {
-        // The virtual servo's file refused a change (read-only, say); the
-        // servo was left as the file holds it.
-        throw CommandFailure(kExitBadInput, e.what());
-    }
-    const auto& history = view_.history();
-    return {history.begin() + static_cast<std::ptrdiff_t>(before), history.end()};
-}
-
-void DeviceSession::require(const std::function<void()>& handler, const std::string& what) {
-    for (const auto& line : run(handler)) {
-        if (line.rfind("Error", 0) == 0) {
-            const std::string hint = deviceHint();
-            throw CommandFailure(kExitDeviceFailure, what + " failed" + (hint.empty() ? "" : ": " + hint));
-        }
-    }
+void DeviceSession::fail(const std::string& what) const {
+    const std::string hint = deviceHint();
+    throw CommandFailure(kExitDeviceFailure, what + " failed" + (hint.empty() ? "" : ": " + hint));
 }
 
 std::string DeviceSession::deviceHint() const {

@@ -4,7 +4,7 @@
 // over it whose log lines go to standard error as the window would show them.
 //
 // Commands drive the Programmer's handlers as the window's buttons do and
-// learn the outcome from the log lines each handler appended.
+// decide from the outcomes they return.
 #pragma once
 
 #include "command.h"
@@ -22,60 +22,70 @@
 namespace servoctl {
 
 // The window's log on a terminal: every appended line is printed at once.
-// Clearing and deleting lines only change the kept copy (a terminal cannot
-// take printed lines back). The file dialogs are answered from
-// openFile/saveFile, once each.
-class TerminalView : public servoprog::ProgrammerView {
+// Clearing and deleting lines cannot take printed lines back, so they do
+// nothing. The firmware update's progress is a bar redrawn in place on a
+// terminal, otherwise a line for each new percentage; the next log line
+// starts below the bar.
+class TerminalLog : public servoprog::MessageLog {
 public:
-    explicit TerminalView(std::ostream& out) : out_(out) {}
+    TerminalLog(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
 
-    void logAppend(const std::string& line) override;
-    void logClear() override { lines_.clear(); }
-    void logDeleteLast() override;
-    void logRepaint() override { out_.flush(); }
-    void showConnection(bool) override {}
-    void showFamilyAPage() override {}
-    void setPollTimer(bool) override {}
-    std::optional<std::string> chooseOpenFile() override { return std::exchange(openFile, std::nullopt); }
-    std::optional<std::string> chooseSaveFile() override { return std::exchange(saveFile, std::nullopt); }
+    void append(const std::string& line) override;
+    void clear() override {}
+    void deleteLast() override {}
+    void repaint() override { out_.flush(); }
 
-    // The log as the window would hold it now.
-    const std::vector<std::string>& lines() const { return lines_; }
-    // Every line ever appended, cleared or not.
-    const std::vector<std::string>& history() const { return history_; }
-
-    std::optional<std::string> openFile;
-    std::optional<std::string> saveFile;
+    void showProgress(int percent);
 
 private:
     std::ostream& out_;
-    std::vector<std::string> lines_;
-    std::vector<std::string> history_;
+    bool terminal_;
+    bool barOpen_ = false;
+    int shown_ = -1;
+};
+
+// A command runs once: nothing polls between its steps.
+class NoPollTimer : public servoprog::PollTimer {
+public:
+    void start() override {}
+    void stop() override {}
+};
+
+// The file dialogs, answered from openFile/saveFile, once each.
+class TerminalView : public servoprog::ProgrammerView {
+public:
+    void showConnection(bool) override {}
+    void showFamilyAPage() override {}
+    std::optional<std::string> chooseOpenFile() override { return std::exchange(openFile, std::nullopt); }
+    std::optional<std::string> chooseSaveFile() override { return std::exchange(saveFile, std::nullopt); }
+
+    std::optional<std::string> openFile;
+    std::optional<std::string> saveFile;
 };
 
 class DeviceSession {
 public:
     // Builds the controller the global options choose and a Programmer over
-    // it; nothing is enumerated yet. A state file that is not valid throws
+    // it; nothing is enumerated yet, and the Programmer hears of no device
+    // before connect(). A state file that is not valid throws
     // CommandFailure(kExitBadInput).
     explicit DeviceSession(const GlobalOptions& global, std::ostream& log = std::cerr);
     ~DeviceSession();
 
-    // Enumerates and lets the Programmer claim the adapter. Throws
+    // Routes the controller's events to the Programmer, enumerates and lets
+    // it claim the adapter. Throws
     // CommandFailure(kExitDeviceFailure) when no adapter was claimed.
     void connect();
 
-    // Runs a handler and returns the lines it appended to the log. A change
-    // the virtual servo's state file cannot take throws
-    // CommandFailure(kExitBadInput) naming the file.
-    std::vector<std::string> run(const std::function<void()>& handler);
-    // Runs a handler; if one of its lines is an error line, explains a
-    // device-level cause (a missing access right, for one) and throws
-    // CommandFailure(kExitDeviceFailure).
-    void require(const std::function<void()>& handler, const std::string& what);
+    // Throws CommandFailure(kExitDeviceFailure) saying that `what` failed,
+    // with the device-level cause (a missing access right, for one) when
+    // there is one.
+    [[noreturn]] void fail(const std::string& what) const;
 
     servoprog::Programmer& programmer() { return *programmer_; }
     TerminalView& view() { return view_; }
+    TerminalLog& log() { return log_; }
+    servoprog::PollTimer& pollTimer() { return timer_; }
     servoprog::HidController& controller() { return *controller_; }
     // Real time for a real adapter. The virtual one needs no pacing, so its
     // session runs on virtual time: pauses return at once and trace time
@@ -90,12 +100,15 @@ public:
     std::string deviceHint() const;
 
 private:
+    std::ostream& out_;
     TerminalView view_;
-    std::ostream& log_;
+    TerminalLog log_;
+    NoPollTimer timer_;
     std::unique_ptr<servoprog::Devices> devices_;
     servoprog::Clock* clock_ = nullptr;
     servoprog::HidController* controller_ = nullptr;
     std::unique_ptr<servoprog::Programmer> programmer_;
+    std::optional<servoprog::AdapterEvents> events_;
     std::string devicePath_;
 };
 

@@ -1,6 +1,7 @@
 // servoctl: the servo programmer on the command line, over the same core as
 // the window.
-#include "command.h"
+#include "cli/command.h"
+#include "emulator/state_file.h"
 
 #include <iostream>
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     app.add_flag("--trace", global.trace, "Write every report sent and received to standard error");
 
     int exitCode = kExitOk;
-    registerAllCommands(app, global, exitCode);
+    addCommands(app, global, exitCode);
 
     try {
         app.parse(argc, argv);
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
     } catch (const CommandFailure& e) {
         std::cerr << "servoctl: " << e.what() << '\n';
         return e.code();
+    } catch (const servoprog::StateFileError& e) {
+        // The virtual servo's file refused a change (read-only, say); the
+        // servo was left as the file holds it.
+        std::cerr << "servoctl: " << e.what() << '\n';
+        return kExitBadInput;
     }
     return exitCode;
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,30 +75,31 @@ int decrypt(const PackageArgs& args) {
     return kExitOk;
 }
 
-const CommandRegistration registration([](CLI::App& app, const GlobalOptions&, int& exitCode) {
+}  // namespace
+
+void addPackageCommands(CLI::App& app, const GlobalOptions&, int& exitCode) {
     CLI::App* group = packageGroup(app);
-    static PackageArgs args;
+    auto args = std::make_shared<PackageArgs>();
 
     auto* enc = group->add_subcommand("encrypt", "Encrypt a firmware listing into a package");
-    enc->add_option("PLAINTEXT", args.input, "File to encrypt")->required();
-    enc->add_option("OUT", args.output, "Package to write (created or replaced)")->required();
-    addPackageKeyOption(*enc, args.keyHex);
+    enc->add_option("PLAINTEXT", args->input, "File to encrypt")->required();
+    enc->add_option("OUT", args->output, "Package to write (created or replaced)")->required();
+    addPackageKeyOption(*enc, args->keyHex);
     enc->footer(
         "Example:\n"
         "  servoctl package encrypt firmware.hex firmware.sfw\n"
         "  servoctl package encrypt --package-key 000102030405060708090A0B0C0D0E0F firmware.hex test.sfw");
-    enc->callback([&exitCode] { exitCode = encrypt(args); });
+    enc->callback([args, &exitCode] { exitCode = encrypt(*args); });
 
     auto* dec = group->add_subcommand("decrypt", "Decrypt a package into its plaintext");
-    dec->add_option("IN", args.input, "Package to decrypt")->required();
-    dec->add_option("OUT", args.output, "File to write; removed again if the package is not sound")->required();
-    addPackageKeyOption(*dec, args.keyHex);
+    dec->add_option("IN", args->input, "Package to decrypt")->required();
+    dec->add_option("OUT", args->output, "File to write; removed again if the package is not sound")->required();
+    addPackageKeyOption(*dec, args->keyHex);
     dec->footer(
         "Example:\n"
         "  servoctl package decrypt firmware.sfw firmware.hex\n"
         "Exits with 3 when the package cannot be read, is made with another key, or is damaged.");
-    dec->callback([&exitCode] { exitCode = decrypt(args); });
-});
+    dec->callback([args, &exitCode] { exitCode = decrypt(*args); });
+}
 
-}  // namespace
 }  // namespace servoctl

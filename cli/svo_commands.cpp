@@ -81,7 +81,9 @@ int create(const SvoOptions& options) {
     return kExitOk;
 }
 
-const CommandRegistration registration([](CLI::App& app, const GlobalOptions&, int& exitCode) {
+}  // namespace
+
+void addSvoCommands(CLI::App& app, const GlobalOptions&, int& exitCode) {
     auto* svo = app.add_subcommand("svo", "Show, edit and create servo configuration files (*.svo)");
     svo->require_subcommand(1);
     auto options = std::make_shared<SvoOptions>();
@@ -114,7 +116,6 @@ const CommandRegistration registration([](CLI::App& app, const GlobalOptions&, i
     newCommand->add_flag("--force", options->force, "Replace the file if it exists");
     newCommand->footer("Example: servoctl svo new blank.svo");
     newCommand->callback([options, &exitCode] { exitCode = create(*options); });
-});
+}
 
-}  // namespace
 }  // namespace servoctl

@@ -5,19 +5,18 @@
 #include "device_session.h"
 #include "package_options.h"
 
-#include "cipher/Xaes.h"
-#include "firmware/bootloader_update.h"
+#include "emulator/virtual_bootloader.h"
+#include "firmware/firmware_update.h"
 #include "firmware/hex_pair.h"
 #include "firmware/package_check.h"
 #include "firmware/package_loader.h"
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace servoctl {
 namespace {
@@ -32,129 +31,99 @@ struct UpdateArgs {
     bool json = false;
 };
 
-// The update's log on standard error. On a terminal the progress is a bar
-// redrawn in place; otherwise each new percentage is a line of its own.
+// The package checked on the command line, and the progress on the terminal.
 class TerminalUpdateHost : public UpdateHost {
 public:
-    TerminalUpdateHost(DeviceSession& session, std::string package)
-        : session_(session), package_(std::move(package)), terminal_(::isatty(STDERR_FILENO) == 1) {}
+    TerminalUpdateHost(TerminalLog& log, CheckedListing listing) : log_(log), listing_(std::move(listing)) {}
 
-    void appendLog(const std::string& line) override {
-        endBar();
-        session_.view().logAppend(line);
-    }
-    void deleteLastLog() override { session_.view().logDeleteLast(); }
-    void repaintLog() override { session_.view().logRepaint(); }
-    void startPollTimer() override { session_.programmer().setPollTimer(true); }
-    void stopPollTimer() override { session_.programmer().setPollTimer(false); }
-    std::optional<std::filesystem::path> choosePackage() override { return package_; }
-
-    void showProgress(int percent) override {
-        if (percent == shown_) return;
-        shown_ = percent;
-        if (!terminal_) {
-            std::cerr << percent << "%\n";
-            return;
-        }
-        constexpr int kWidth = 40;
-        const int filled = percent * kWidth / 100;
-        std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << percent << '%'
-                  << std::flush;
-        barOpen_ = true;
-    }
+    std::optional<PackageChoice> choosePackage() override { return listing_; }
+    void showProgress(int percent, MessageLog&) override { log_.showProgress(percent); }
 
 private:
-    void endBar() {
-        if (barOpen_) std::cerr << '\n';
-        barOpen_ = false;
-    }
-
-    DeviceSession& session_;
-    std::string package_;
-    bool terminal_;
-    bool barOpen_ = false;
-    int shown_ = -1;
+    TerminalLog& log_;
+    CheckedListing listing_;
 };
 
-// Decrypts and checks a package as the update does before it sends anything;
-// the fault's log line, or nothing when the package is sound.
-struct CheckedPackage {
-    PackageLoad load;
-    std::optional<std::string> fault;
-    std::optional<std::size_t> faultLine;
-};
-
-CheckedPackage checkPackage(const UpdateArgs& args, std::optional<BootId> bootId) {
-    CheckedPackage checked{LoadFirmwareListing(args.package, packageKeyFrom(args.keyHex)), std::nullopt, std::nullopt};
-    if (checked.load.result != cipher::kDecrypted) {
-        checked.fault = DecryptFaultLine(checked.load.result);
-    } else if (auto fault = CheckListing(checked.load.listing, bootId)) {
-        checked.fault = fault->message;
-        checked.faultLine = fault->line;
-    }
-    return checked;
+// The package's records, read and checked as the update does before it sends
+// anything; a package that would be refused is bad input.
+CheckedListing soundPackage(const UpdateArgs& args) {
+    ListingCheck checked = readPackage(args.package, packageKeyFrom(args.keyHex));
+    if (const auto* fault = std::get_if<PackageFault>(&checked))
+        throw CommandFailure(kExitBadInput, args.package + ": " + fault->message);
+    return std::move(std::get<CheckedListing>(checked));
 }
 
 int update(const GlobalOptions& global, const UpdateArgs& args) {
-    if (const CheckedPackage checked = checkPackage(args, std::nullopt); checked.fault)
-        throw CommandFailure(kExitBadInput, args.package + ": " + *checked.fault);
+    CheckedListing listing = soundPackage(args);
 
     DeviceSession session(global);
     session.connect();
-    session.require([&] { session.programmer().imgReadClick(); }, "identifying the servo");
-    TerminalUpdateHost host(session, args.package);
-    BootloaderUpdate updater(session.programmer().transport(), host, packageKeyFrom(args.keyHex));
-    const std::vector<std::string> lines = session.run([&] { updater.imgUPFClick(); });
+    if (session.programmer().read().outcome != ReadOutcome::Done) session.fail("identifying the servo");
+    TerminalUpdateHost host(session.log(), std::move(listing));
+    FirmwareUpdate updater(session.programmer().updateLink(), session.log(), session.pollTimer(), host,
+                           packageKeyFrom(args.keyHex));
+    const UpdateResult result = updater.run();
     std::cerr.flush();
-    if (!lines.empty() && lines.back() == "Success Update!") return kExitOk;
-    for (const std::string& line : lines)
-        if (line.rfind("This package does not fit", 0) == 0) throw CommandFailure(kExitBadInput, line);
-    const std::string hint = session.deviceHint();
-    throw CommandFailure(kExitDeviceFailure, "the update failed" + (hint.empty() ? "" : ": " + hint));
+    switch (result.outcome) {
+    case UpdateOutcome::Done: return kExitOk;
+    case UpdateOutcome::BadPackage:
+    case UpdateOutcome::WrongServo: throw CommandFailure(kExitBadInput, result.fault->message);
+    default: session.fail("the update");
+    }
 }
 
 std::optional<BootId> parseBootId(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    return BootId{HexPair(text, 1), HexPair(text, 3)};
+    return BootId{hexPair(text, 1), hexPair(text, 3)};
+}
+
+struct ListingSummary {
+    std::size_t eraseLines = 0;
+    std::size_t records = 0;
+    std::size_t dataBytes = 0;
+};
+
+ListingSummary summarize(const CheckedListing& listing) {
+    ListingSummary summary;
+    for (const ListingLine& line : listing.lines) {
+        if (line.erase) ++summary.eraseLines;
+        if (line.data) {
+            ++summary.records;
+            summary.dataBytes += line.data->count();
+        }
+    }
+    return summary;
 }
 
 int check(const UpdateArgs& args) {
-    const CheckedPackage checked = checkPackage(args, parseBootId(args.bootId));
-    const FirmwareListing& listing = checked.load.listing;
-    std::size_t eraseLines = 0, records = 0, dataBytes = 0;
-    if (!checked.fault) {
-        for (const std::string& line : listing.lines) {
-            if (IsEraseLine(line)) ++eraseLines;
-            if (IsDataRecordLine(line)) {
-                ++records;
-                dataBytes += ReadRecordBytes(line)[kRecordCount];
-            }
-        }
-    }
+    const ListingCheck checked = readPackage(args.package, packageKeyFrom(args.keyHex), parseBootId(args.bootId));
+    const auto* fault = std::get_if<PackageFault>(&checked);
     if (args.json) {
         nlohmann::ordered_json out;
-        out["ok"] = !checked.fault;
-        if (checked.fault) {
-            out["fault"] = *checked.fault;
-            if (checked.faultLine) out["line"] = *checked.faultLine;
+        out["ok"] = fault == nullptr;
+        if (fault) {
+            out["fault"] = fault->message;
+            if (fault->kind != PackageFault::Kind::Unreadable) out["line"] = fault->line;
         } else {
-            const HeaderLine header = ReadHeaderLine(listing.lines[0]);
-            out["bootId"] = FormatBootId({header.id1, header.id2});
+            const CheckedListing& listing = std::get<CheckedListing>(checked);
+            const ListingSummary summary = summarize(listing);
+            out["bootId"] = formatBootId(listing.bootId);
             out["lines"] = listing.lines.size();
-            out["eraseLines"] = eraseLines;
-            out["records"] = records;
-            out["dataBytes"] = dataBytes;
+            out["eraseLines"] = summary.eraseLines;
+            out["records"] = summary.records;
+            out["dataBytes"] = summary.dataBytes;
         }
         std::cout << out.dump() << '\n';
-    } else if (checked.fault) {
-        std::cerr << *checked.fault << '\n';
+    } else if (fault) {
+        std::cerr << fault->message << '\n';
     } else {
-        const HeaderLine header = ReadHeaderLine(listing.lines[0]);
-        std::cout << args.package << ": sound, boot id " << FormatBootId({header.id1, header.id2}) << ", "
-                  << listing.lines.size() << " lines, " << eraseLines << " erase lines, " << records
-                  << " data records (" << dataBytes << " bytes)\n";
+        const CheckedListing& listing = std::get<CheckedListing>(checked);
+        const ListingSummary summary = summarize(listing);
+        std::cout << args.package << ": sound, boot id " << formatBootId(listing.bootId) << ", "
+                  << listing.lines.size() << " lines, " << summary.eraseLines << " erase lines, "
+                  << summary.records << " data records (" << summary.dataBytes << " bytes)\n";
     }
-    return checked.fault ? kExitBadInput : kExitOk;
+    return fault ? kExitBadInput : kExitOk;
 }
 
 int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
@@ -184,12 +153,14 @@ int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
     return kExitOk;
 }
 
-const CommandRegistration registration([](CLI::App& app, const GlobalOptions& global, int& exitCode) {
-    static UpdateArgs args;
+}  // namespace
+
+void addUpdateCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
+    auto args = std::make_shared<UpdateArgs>();
 
     auto* up = app.add_subcommand("update", "Update the servo's firmware from a package");
-    up->add_option("PACKAGE", args.package, "Firmware package (*.sfw)")->required();
-    addPackageKeyOption(*up, args.keyHex);
+    up->add_option("PACKAGE", args->package, "Firmware package (*.sfw)")->required();
+    addPackageKeyOption(*up, args->keyHex);
     up->footer(
         "The package is checked whole before the servo is touched; the servo is read to identify it, then its\n"
         "bootloader is given every erase line and data record of the package.\n"
@@ -197,31 +168,30 @@ const CommandRegistration registration([](CLI::App& app, const GlobalOptions& gl
         "  servoctl update firmware.sfw\n"
         "  servoctl --emulate=servo.json update firmware.sfw\n"
         "Exits with 3 for a bad package or one made for another servo, 1 when the adapter or servo fails.");
-    up->callback([&global, &exitCode] { exitCode = update(global, args); });
+    up->callback([&global, args, &exitCode] { exitCode = update(global, *args); });
 
     auto* chk = packageGroup(app)->add_subcommand("check", "Check a package as the update does, without a device");
-    chk->add_option("PACKAGE", args.package, "Firmware package (*.sfw)")->required();
-    chk->add_option("--boot-id", args.bootId, "Also require the package to be made for this bootloader id")
+    chk->add_option("PACKAGE", args->package, "Firmware package (*.sfw)")->required();
+    chk->add_option("--boot-id", args->bootId, "Also require the package to be made for this bootloader id")
         ->type_name("XXYY")
         ->check([](const std::string& text) {
             const bool ok = text.size() == 4 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
             return ok ? std::string() : std::string("must be 4 hexadecimal digits, as in 1A2B");
         });
-    chk->add_flag("--json", args.json, "Print the result as one JSON object");
-    addPackageKeyOption(*chk, args.keyHex);
+    chk->add_flag("--json", args->json, "Print the result as one JSON object");
+    addPackageKeyOption(*chk, args->keyHex);
     chk->footer(
         "Example:\n"
         "  servoctl package check firmware.sfw --boot-id 1A2B\n"
         "Exits with 3 and names the line and the fault when the package would be refused.");
-    chk->callback([&exitCode] { exitCode = check(args); });
+    chk->callback([args, &exitCode] { exitCode = check(*args); });
 
     auto* exp = app.add_subcommand("flash-export", "Write what the virtual servo's bootloader programmed, as Intel HEX");
-    exp->add_option("OUT", args.output, "Intel HEX file to write (created or replaced)")->required();
+    exp->add_option("OUT", args->output, "Intel HEX file to write (created or replaced)")->required();
     exp->footer(
         "Example:\n"
         "  servoctl --emulate=servo.json flash-export flash.hex");
-    exp->callback([&global, &exitCode] { exitCode = flashExport(global, args); });
-});
+    exp->callback([&global, args, &exitCode] { exitCode = flashExport(global, *args); });
+}
 
-}  // namespace
 }  // namespace servoctl

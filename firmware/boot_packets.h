@@ -41,21 +41,21 @@ private:
     std::mt19937 generator_;
 };
 
-PacketBuffer BuildErasePacket(std::array<std::uint8_t, 2> eraseBytes, FillBytes& fill);
+PacketBuffer buildErasePacket(std::array<std::uint8_t, 2> eraseBytes, FillBytes& fill);
 
 struct WritePacket {
     PacketBuffer bytes;
     std::uint8_t expectedAnswer;  // the checksum; 0xFF when the record ends before it
 };
 // Record bytes beyond the 63 the buffer holds are dropped.
-WritePacket BuildWritePacket(std::span<const std::uint8_t> recordBytes, FillBytes& fill);
+WritePacket buildWritePacket(std::span<const std::uint8_t> recordBytes, FillBytes& fill);
 
-PacketBuffer BuildExitPacket();
+PacketBuffer buildExitPacket();
 
-void Scramble(PacketBuffer& packet, const SessionPad& pad);
+void scramble(PacketBuffer& packet, const SessionPad& pad);
 
 // pad byte i = sent byte i XOR received byte i.
-SessionPad AgreePad(std::span<const std::uint8_t, kBootPacketLength> sent,
+SessionPad agreePad(std::span<const std::uint8_t, kBootPacketLength> sent,
                     std::span<const std::uint8_t, kBootPacketLength> received);
 
 }  // namespace servoprog

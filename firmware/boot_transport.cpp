@@ -36,7 +36,7 @@ std::size_t ReceiveBootReply(Transport& transport, std::span<std::uint8_t> buffe
 
 std::size_t LeaveBootloader(Transport& transport) {
     if (!transport.state().LinkUp) return 0;
-    const PacketBuffer exit = BuildExitPacket();
+    const PacketBuffer exit = buildExitPacket();
     SendBootPacket(transport, CMD_BOOT_EXIT, std::span(exit).first(kBootPacketLength));
     std::uint8_t answer = 0;
     return ReceiveBootReply(transport, std::span(&answer, 1));

@@ -4,7 +4,7 @@
 
 namespace servoprog {
 
-FirmwareListing SplitListing(std::string_view text) {
+FirmwareListing splitListing(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     FirmwareListing listing;
     std::size_t start = 0;
@@ -21,30 +21,30 @@ FirmwareListing SplitListing(std::string_view text) {
     return listing;
 }
 
-HeaderLine ReadHeaderLine(std::string_view line) {
+HeaderLine readHeaderLine(std::string_view line) {
     HeaderLine header;
-    header.id1 = HexPair(line, 2);
-    header.id2 = HexPair(line, 4);
+    header.id1 = hexPair(line, 2);
+    header.id2 = hexPair(line, 4);
     header.marked = line.find('@') != std::string_view::npos;
     return header;
 }
 
-bool IsEraseLine(std::string_view line) { return line.find('$') != std::string_view::npos; }
+bool isEraseLine(std::string_view line) { return line.find('$') != std::string_view::npos; }
 
-std::array<std::uint8_t, 2> ReadEraseLine(std::string_view line) {
-    const std::uint8_t first = HexPair(line, 2);
-    return {first, HexPair(line, 4)};
+std::array<std::uint8_t, 2> readEraseLine(std::string_view line) {
+    const std::uint8_t first = hexPair(line, 2);
+    return {first, hexPair(line, 4)};
 }
 
-bool IsDataRecordLine(std::string_view line) {
+bool isDataRecordLine(std::string_view line) {
     return line.find(':') != std::string_view::npos && line.size() >= 9 && line.substr(7, 2) == "00";
 }
 
-std::vector<std::uint8_t> ReadRecordBytes(std::string_view line) {
+std::vector<std::uint8_t> readRecordBytes(std::string_view line) {
     std::vector<std::uint8_t> bytes;
     const std::size_t pairs = line.empty() ? 0 : (line.size() - 1) / 2;
     bytes.reserve(pairs);
-    for (std::size_t k = 0; k < pairs; ++k) bytes.push_back(HexPair(line, 2 * k + 2));
+    for (std::size_t k = 0; k < pairs; ++k) bytes.push_back(hexPair(line, 2 * k + 2));
     return bytes;
 }
 

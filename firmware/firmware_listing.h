@@ -25,7 +25,7 @@ struct FirmwareListing {
 
 // Splits at CR LF, a lone CR and a lone LF; a break at the very end adds no
 // empty line; a NUL byte ends the text.
-FirmwareListing SplitListing(std::string_view text);
+FirmwareListing splitListing(std::string_view text);
 
 struct HeaderLine {
     std::uint8_t id1 = 0;
@@ -35,17 +35,17 @@ struct HeaderLine {
 
 // Converts both pairs before looking for "@", so a malformed pair throws even
 // on a line that is no header.
-HeaderLine ReadHeaderLine(std::string_view line);
+HeaderLine readHeaderLine(std::string_view line);
 
-bool IsEraseLine(std::string_view line);
-std::array<std::uint8_t, 2> ReadEraseLine(std::string_view line);
+bool isEraseLine(std::string_view line);
+std::array<std::uint8_t, 2> readEraseLine(std::string_view line);
 
-bool IsDataRecordLine(std::string_view line);
-std::vector<std::uint8_t> ReadRecordBytes(std::string_view line);
+bool isDataRecordLine(std::string_view line);
+std::vector<std::uint8_t> readRecordBytes(std::string_view line);
 
 // Offsets into the record bytes.
 inline constexpr std::size_t kRecordCount = 0;
 inline constexpr std::size_t kRecordDataStart = 4;
-inline constexpr std::size_t RecordChecksumIndex(std::uint8_t count) { return kRecordDataStart + count; }
+inline constexpr std::size_t recordChecksumIndex(std::uint8_t count) { return kRecordDataStart + count; }
 
 }  // namespace servoprog

@@ -7,7 +7,7 @@ namespace servoprog {
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid integer value") {}
 
-std::uint8_t HexPair(std::string_view line, std::size_t position) {
+std::uint8_t hexPair(std::string_view line, std::size_t position) {
     const std::size_t start = position - 1;
     const std::string_view pair = start < line.size() ? line.substr(start, 2) : std::string_view{};
     int value = 0;

@@ -23,6 +23,6 @@ public:
 // The byte written by the characters at `position` and `position + 1`
 // (1-based), upper or lower case; a lone last digit stands for itself.
 // Throws ConversionError.
-std::uint8_t HexPair(std::string_view line, std::size_t position);
+std::uint8_t hexPair(std::string_view line, std::size_t position);
 
 }  // namespace servoprog

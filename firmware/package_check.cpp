@@ -8,66 +8,89 @@
 namespace servoprog {
 namespace {
 
-PackageFault BadLine(std::size_t line, const std::string& fault) {
+PackageFault badLine(std::size_t line, const std::string& fault) {
     return {PackageFault::Kind::BadLine, line, "Bad package, line " + std::to_string(line) + ": " + fault};
 }
 
-std::string Hex2(unsigned value) {
+PackageFault wrongServo(BootId made, BootId servo) {
+    return {PackageFault::Kind::WrongServo, 0,
+            "This package does not fit this servo: it is made for boot id " + formatBootId(made) +
+                ", the servo's bootloader is " + formatBootId(servo) + "."};
+}
+
+std::string hex2(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%.2X", value & 0xFFu);
     return text;
 }
 
-std::optional<std::string> RecordFault(std::string_view line) {
-    const std::vector<std::uint8_t> bytes = ReadRecordBytes(line);
+// A line's record, or what is wrong with it.
+using RecordCheck = std::variant<DataRecord, std::string>;
+
+RecordCheck checkRecord(std::string_view line) {
+    std::vector<std::uint8_t> bytes = readRecordBytes(line);
     const std::uint8_t count = bytes[kRecordCount];
     if (count > kMaxRecordDataBytes)
         return "the record holds " + std::to_string(count) + " data bytes, at most " +
                std::to_string(kMaxRecordDataBytes) + " fit a packet";
-    const std::size_t checksumAt = RecordChecksumIndex(count);
-    if (bytes.size() <= checksumAt) return "the record ends before its checksum";
+    const std::size_t checksumAt = recordChecksumIndex(count);
+    if (bytes.size() <= checksumAt) return std::string("the record ends before its checksum");
     const unsigned sum = std::accumulate(bytes.begin(), bytes.begin() + checksumAt, 0u);
     const std::uint8_t expected = static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
     if (bytes[checksumAt] != expected)
-        return "the record's checksum is " + Hex2(bytes[checksumAt]) + ", its bytes make " + Hex2(expected);
-    return std::nullopt;
+        return "the record's checksum is " + hex2(bytes[checksumAt]) + ", its bytes make " + hex2(expected);
+    bytes.resize(checksumAt + 1);
+    return DataRecord{std::move(bytes)};
 }
 
-std::optional<std::string> LineFault(std::string_view line) {
+// The line's records, or what is wrong with it.
+std::variant<ListingLine, std::string> checkLine(std::string_view line) {
+    ListingLine checked;
     try {
-        if (IsEraseLine(line)) ReadEraseLine(line);
-        if (IsDataRecordLine(line)) return RecordFault(line);
+        if (isEraseLine(line)) checked.erase = EraseRecord{readEraseLine(line)};
+        if (isDataRecordLine(line)) {
+            RecordCheck record = checkRecord(line);
+            if (auto* fault = std::get_if<std::string>(&record)) return std::move(*fault);
+            checked.data = std::move(std::get<DataRecord>(record));
+        }
     } catch (const ConversionError& error) {
-        return error.what();
+        return std::string(error.what());
     }
-    return std::nullopt;
+    return checked;
 }
 
 }  // namespace
 
-std::string FormatBootId(BootId id) {
+std::string formatBootId(BootId id) {
     char text[8];
     std::snprintf(text, sizeof text, "%.2X%.2X", id.id1, id.id2);
     return text;
 }
 
-std::optional<PackageFault> CheckListing(const FirmwareListing& listing, std::optional<BootId> bootId) {
-    if (listing.lines.empty()) return BadLine(0, "the package holds no header line");
+std::optional<PackageFault> checkBootId(const CheckedListing& listing, BootId bootId) {
+    if (listing.bootId != bootId) return wrongServo(listing.bootId, bootId);
+    return std::nullopt;
+}
+
+ListingCheck checkListing(const FirmwareListing& listing, std::optional<BootId> bootId) {
+    if (listing.lines.empty()) return badLine(0, "the package holds no header line");
     HeaderLine header;
     try {
-        header = ReadHeaderLine(listing.lines[0]);
+        header = readHeaderLine(listing.lines[0]);
     } catch (const ConversionError& error) {
-        return BadLine(0, error.what());
+        return badLine(0, error.what());
     }
-    if (!header.marked) return BadLine(0, "the header line has no \"@\"");
-    const BootId made{header.id1, header.id2};
-    if (bootId && made != *bootId)
-        return PackageFault{PackageFault::Kind::WrongServo, 0,
-                            "This package does not fit this servo: it is made for boot id " + FormatBootId(made) +
-                                ", the servo's bootloader is " + FormatBootId(*bootId) + "."};
-    for (std::size_t j = 0; j < listing.lines.size(); ++j)
-        if (auto fault = LineFault(listing.lines[j])) return BadLine(j, *fault);
-    return std::nullopt;
+    if (!header.marked) return badLine(0, "the header line has no \"@\"");
+    CheckedListing checked{{header.id1, header.id2}, {}};
+    if (bootId)
+        if (std::optional<PackageFault> fault = checkBootId(checked, *bootId)) return std::move(*fault);
+    checked.lines.reserve(listing.lines.size());
+    for (std::size_t j = 0; j < listing.lines.size(); ++j) {
+        auto line = checkLine(listing.lines[j]);
+        if (auto* fault = std::get_if<std::string>(&line)) return badLine(j, *fault);
+        checked.lines.push_back(std::move(std::get<ListingLine>(line)));
+    }
+    return checked;
 }
 
 }  // namespace servoprog

@@ -5,16 +5,26 @@
 #pragma once
 
 #include "firmware_listing.h"
+#include "package_check.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace servoprog {
 
+enum class PackageResult {
+    Decrypted,
+    CannotOpen,   // missing, unreadable, or not a file
+    WrongHeader,  // made with another key, or no package at all
+    WrongSize,    // its size does not fit the length its header names
+    Truncated,    // it ends before all of its content
+};
+
 struct PackageLoad {
-    int result = 0;           // a cipher::DecryptResult; 1 when decrypted
+    PackageResult result = PackageResult::CannotOpen;
     FirmwareListing listing;  // empty unless decrypted
 };
 
@@ -23,6 +33,12 @@ struct PackageLoad {
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key);
 
 // The log line for a result other than "decrypted".
-std::string DecryptFaultLine(int result);
+std::string decryptFaultLine(PackageResult result);
+
+// Reads, decrypts and checks a package whole (checkListing, with `bootId`
+// when given): its records, or the first fault, Unreadable when it cannot be
+// read or decrypted. The key rule of LoadFirmwareListing applies.
+ListingCheck readPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key,
+                         std::optional<BootId> bootId = std::nullopt);
 
 }  // namespace servoprog

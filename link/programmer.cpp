@@ -10,106 +10,148 @@
 namespace servoprog {
 namespace {
 
-constexpr const char* kError01 = "Error 01:Please check connect of module!";
-constexpr const char* kError02 = "Error 02:Please check connect of module!";
-constexpr const char* kError03 = "Error 03:Can't read parameter!";
-constexpr const char* kError04 = "Error 04:Can't read parameter!";
-constexpr const char* kError05 = "Error 05:Please check connect or module";
-constexpr const char* kError06 = "Error 06:Can't write parameter!";
+// The log's view of each outcome; null where the log shows nothing.
+const char* logLine(ReadOutcome outcome, ServoFamily family) {
+    switch (outcome) {
+    case ReadOutcome::Done: return family == ServoFamily::FamilyC ? nullptr : "Success read parameter!";
+    case ReadOutcome::NotConnected: return "Error 01:Please check connect of module!";
+    case ReadOutcome::NotIdentified: return "Error 02:Please check connect of module!";
+    case ReadOutcome::ImageFailed: return "Error 03:Can't read parameter!";
+    }
+    return nullptr;
+}
 
-std::string firmwareLine(const IdentityReply& identity) { return "Firmware: " + versionText(identity); }
+const char* logLine(WriteOutcome outcome) {
+    switch (outcome) {
+    case WriteOutcome::Done: return "Success write parameter!";
+    case WriteOutcome::NotConnected: return "Error 05:Please check connect or module";
+    case WriteOutcome::ReadBackFailed: return "Error 04:Can't read parameter!";
+    case WriteOutcome::WriteFailed: return "Error 06:Can't write parameter!";
+    }
+    return nullptr;
+}
+
+const char* logLine(PollOutcome outcome) {
+    switch (outcome) {
+    case PollOutcome::Arrived:
+    case PollOutcome::ArrivedUnread: return "Servo plug-in!";
+    case PollOutcome::Removed: return "Servo remove!";
+    case PollOutcome::NoLink:
+    case PollOutcome::ExchangeFailed:
+    case PollOutcome::Absent:
+    case PollOutcome::Present: return nullptr;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
-std::string servoNameLine(const ParameterImage& image) {
-    std::string line = "Servo Name: QEN ";
+std::string servoName(const ParameterImage& image) {
+    std::string name = "QEN ";
     for (std::size_t i = 0; i < offset::kServoNameLength; ++i) {
         const std::uint8_t c = image.byte(offset::kServoName + i);
         if (c == 0) break;
-        appendUtf8(line, c);
+        appendUtf8(name, c);
     }
-    return line;
+    return name;
 }
 
-std::string manufactureLine(const ParameterImage& image) {
-    return "Manufacture: " + std::to_string(2000 + image.byte(offset::kManufactureYear)) + "/" +
+std::string manufactureDate(const ParameterImage& image) {
+    return std::to_string(2000 + image.byte(offset::kManufactureYear)) + "/" +
            std::to_string(image.byte(offset::kManufactureMonth)) + "/" +
            std::to_string(image.byte(offset::kManufactureDay));
 }
 
-Programmer::Programmer(HidController& jv1, ProgrammerView& view, Clock& clock)
-    : jv1_(jv1), view_(view), clock_(clock) {
-    jv1_.setOnArrival([this](const std::shared_ptr<HidDevice>& d) { jv1Arrival(d); });
-    jv1_.setOnDeviceUnplug([this](const std::shared_ptr<HidDevice>& d) { jv1DeviceUnplug(d); });
+std::string firmwareLine(const std::string& firmware) { return "Firmware: " + firmware; }
+std::string servoNameLine(const std::string& name) { return "Servo Name: " + name; }
+std::string manufactureLine(const std::string& date) { return "Manufacture: " + date; }
+std::string servoNameLine(const ParameterImage& image) { return servoNameLine(servoName(image)); }
+std::string manufactureLine(const ParameterImage& image) { return manufactureLine(manufactureDate(image)); }
+
+Programmer::Programmer(HidController& controller, ProgrammerView& view, MessageLog& log, PollTimer& timer,
+                       Clock& clock)
+    : controller_(controller), view_(view), log_(log), timer_(timer), clock_(clock) {}
+
+Programmer::~Programmer() { release(); }
+
+AdapterEvents::AdapterEvents(HidController& controller, Programmer& programmer) : controller_(controller) {
+    controller.setOnArrival([&programmer](const std::shared_ptr<HidDevice>& d) { programmer.adapterArrived(d); });
+    controller.setOnDeviceUnplug([&programmer](const std::shared_ptr<HidDevice>& d) { programmer.adapterUnplugged(d); });
 }
 
-Programmer::~Programmer() {
-    jv1_.setOnArrival(nullptr);
-    jv1_.setOnDeviceUnplug(nullptr);
-    FormDestroy();
+AdapterEvents::~AdapterEvents() {
+    controller_.setOnArrival(nullptr);
+    controller_.setOnDeviceUnplug(nullptr);
 }
 
-void Programmer::FormDestroy() {
+void Programmer::release() {
     if (!state_.ClaimedDevice) return;
     state_.LinkUp = false;
-    jv1_.release(state_.ClaimedDevice);
+    controller_.release(state_.ClaimedDevice);
     state_.ClaimedDevice.reset();
 }
 
-void Programmer::setPollTimer(bool enabled) {
-    pollTimer_ = enabled;
-    view_.setPollTimer(enabled);
+void Programmer::ShowConnection(bool connected) { view_.showConnection(connected); }
+
+void Programmer::firmwareReplaced() {
+    state_.PollBusy = false;
+    state_.ServoPresent = false;
+    state_.ServoPresentBefore = false;
+    state_.Family = ServoFamily::None;
 }
 
-void Programmer::ShowConnection(bool connected) {
-    connected_ = connected;
-    view_.showConnection(connected);
-}
+UpdateLink Programmer::updateLink() { return {transport_, state_, clock_, [this] { firmwareReplaced(); }}; }
 
-void Programmer::jv1Arrival(const std::shared_ptr<HidDevice>& device) {
+void Programmer::adapterArrived(const std::shared_ptr<HidDevice>& device) {
     if (device->vendorId() != kAdapterVendorId || device->productId() != kAdapterProductId) return;
-    if (!state_.ClaimedDevice) state_.ClaimedDevice = jv1_.CheckOutByID(kAdapterVendorId, kAdapterProductId);
+    if (!state_.ClaimedDevice) state_.ClaimedDevice = controller_.CheckOutByID(kAdapterVendorId, kAdapterProductId);
     if (state_.ClaimedDevice) {
         AdapterConnected();
         state_.ServoPresentBefore = false;
         state_.ServoPresent = false;
     } else {
         AdapterRemoved();
-        setPollTimer(false);
+        timer_.stop();
     }
 }
 
 void Programmer::AdapterConnected() {
     state_.LinkUp = true;
     permissionReported_ = false;
-    view_.logClear();
-    view_.logAppend("Adapter plug-in!");
-    view_.logAppend("Info:" + state_.ClaimedDevice->productName());
+    log_.clear();
+    log_.append("Adapter plug-in!");
+    log_.append("Info:" + state_.ClaimedDevice->productName());
     ShowConnection(true);
-    setPollTimer(true);
+    timer_.start();
 }
 
 void Programmer::AdapterRemoved() {
     state_.LinkUp = false;
     ShowConnection(false);
-    view_.logAppend("Adapter remove!");
+    log_.append("Adapter remove!");
     state_.ServoPresentBefore = false;
     state_.ServoPresent = false;
 }
 
-void Programmer::jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device) {
+void Programmer::adapterUnplugged(const std::shared_ptr<HidDevice>& device) {
     if (!device || device != state_.ClaimedDevice) return;
     state_.LinkUp = false;
-    setPollTimer(false);
-    jv1_.release(state_.ClaimedDevice);
+    timer_.stop();
+    controller_.release(state_.ClaimedDevice);
     AdapterRemoved();
     state_.ClaimedDevice.reset();
 }
 
-void Programmer::tmr1Timer() {
+PollOutcome Programmer::pollTick() {
+    const PollOutcome outcome = poll();
+    if (const char* line = logLine(outcome)) log_.append(line);
+    return outcome;
+}
+
+PollOutcome Programmer::poll() {
     if (!state_.LinkUp) {
         state_.PollBusy = false;
-        return;
+        return PollOutcome::NoLink;
     }
     state_.PollBusy = true;
 
@@ -121,10 +163,10 @@ void Programmer::tmr1Timer() {
     query[CommandReport::kLength] = IdentityReply::kSize;
     if (!state_.ClaimedDevice->writeReport(query)) {
         reportMissingPermission();
-        return;
+        return PollOutcome::ExchangeFailed;
     }
     Report reply{};
-    if (!state_.ClaimedDevice->readReport(reply, kIdentityReplyTimeout)) return;
+    if (!state_.ClaimedDevice->readReport(reply, kIdentityReplyTimeout)) return PollOutcome::ExchangeFailed;
 
     const auto identity = IdentityReply::fromBytes(reply.data() + ReplyReport::kData);
     if (reply[ReplyReport::kAcknowledge] != 1 || reply[ReplyReport::kError] != 0) {
@@ -136,113 +178,120 @@ void Programmer::tmr1Timer() {
         view_.showFamilyAPage();
     }
 
+    PollOutcome outcome = state_.ServoPresent ? PollOutcome::Present : PollOutcome::Absent;
     if (!state_.ServoPresentBefore && state_.ServoPresent) {
         clock_.sleep(kChunkPause);
-        view_.logAppend("Servo plug-in!");
-        cxlblFirm.setText(firmwareLine(identity));
+        labels_.cxlblFirm.setText(firmwareLine(versionText(identity)));
         std::array<std::uint8_t, kImageSize> buffer{};
+        outcome = PollOutcome::ArrivedUnread;
         if (transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
             const ParameterImage image(buffer);
             showNameAndDate(image);
             ShowFamilyAParameters(editorA_, image);
+            outcome = PollOutcome::Arrived;
         }
     }
-    if (state_.ServoPresentBefore && !state_.ServoPresent) view_.logAppend("Servo remove!");
+    if (state_.ServoPresentBefore && !state_.ServoPresent) outcome = PollOutcome::Removed;
     state_.ServoPresentBefore = state_.ServoPresent;
     state_.PollBusy = false;
+    return outcome;
 }
 
 void Programmer::reportMissingPermission() {
     // The poll repeats every tick; the user needs the advice once per adapter.
     if (permissionReported_ || state_.ClaimedDevice->lastError() != DeviceError::PermissionDenied) return;
     permissionReported_ = true;
-    view_.logAppend(permissionHint(state_.ClaimedDevice->path()));
+    log_.append(permissionHint(state_.ClaimedDevice->path()));
 }
 
 void Programmer::showNameAndDate(const ParameterImage& image) {
-    cxlblServoName.setText(servoNameLine(image));
-    cxlblManuf.setText(manufactureLine(image));
+    labels_.cxlblServoName.setText(servoNameLine(image));
+    labels_.cxlblManuf.setText(manufactureLine(image));
 }
 
-void Programmer::imgReadClick() {
-    if (!state_.LinkUp || state_.PollBusy) {
-        view_.logAppend(kError01);
-        return;
-    }
+ReadResult Programmer::read() {
+    const ReadResult result = readServo();
+    if (const char* line = logLine(result.outcome, result.servo.family)) log_.append(line);
+    return result;
+}
+
+ReadResult Programmer::readServo() {
+    ReadResult result;
+    if (!state_.LinkUp || state_.PollBusy) return result;
     std::array<std::uint8_t, kImageSize> buffer{};
     const bool identified =
         transport_.ReadServoMemory(CMD_IDENTIFY, kImageAddress, buffer.data(), IdentityReply::kSize);
     const auto identity = IdentityReply::fromBytes(buffer.data());
     const ServoFamily family = identified ? classifyIdentity(identity) : ServoFamily::None;
-    if (family == ServoFamily::None) {
-        view_.logAppend(kError02);
-        state_.Family = ServoFamily::None;
-        cxlblFirm.setText("Firmware: ");
-        cxlbl7.setText(cxlblFirm.text());
-        cxlblServoName.setText("Servo Name: ");
-        cxlbl5.setText(cxlblServoName.text());
-        cxlblManuf.setText("Manufacture: ");
-        cxlbl6.setText(cxlblManuf.text());
-        return;
-    }
     state_.Family = family;
-    cxlblFirm.setText(firmwareLine(identity));
+    if (family == ServoFamily::None) {
+        labels_.cxlblFirm.setText(firmwareLine(""));
+        labels_.cxlbl7.setText(labels_.cxlblFirm.text());
+        labels_.cxlblServoName.setText(servoNameLine(""));
+        labels_.cxlbl5.setText(labels_.cxlblServoName.text());
+        labels_.cxlblManuf.setText(manufactureLine(""));
+        labels_.cxlbl6.setText(labels_.cxlblManuf.text());
+        result.outcome = ReadOutcome::NotIdentified;
+        return result;
+    }
+    result.servo.family = family;
+    result.servo.firmware = versionText(identity);
+    labels_.cxlblFirm.setText(firmwareLine(result.servo.firmware));
     clock_.sleep(kChunkPause);
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
-        view_.logAppend(kError03);
-        return;
+        result.outcome = ReadOutcome::ImageFailed;
+        return result;
     }
     const ParameterImage image(buffer);
-    switch (family) {
-    case ServoFamily::FamilyA:
+    if (family == ServoFamily::FamilyA) {
+        result.servo.name = servoName(image);
+        result.servo.date = manufactureDate(image);
         showNameAndDate(image);
         ShowFamilyAParameters(editorA_, image);
-        view_.logAppend("Success read parameter!");
-        break;
-    case ServoFamily::FamilyB:
-        ShowFamilyBParameters(editorB_, image);
-        view_.logAppend("Success read parameter!");
-        break;
-    case ServoFamily::FamilyC:
-    case ServoFamily::None: break;
     }
+    if (family == ServoFamily::FamilyB) ShowFamilyBParameters(editorB_, image);
+    result.outcome = ReadOutcome::Done;
+    return result;
 }
 
-void Programmer::img5Click() {
-    if (!state_.LinkUp || state_.Family == ServoFamily::None || state_.PollBusy) {
-        view_.logAppend(kError05);
-        return;
-    }
+WriteOutcome Programmer::write() {
+    const WriteOutcome outcome = writeServo();
+    log_.append(logLine(outcome));
+    return outcome;
+}
+
+WriteOutcome Programmer::writeServo() {
+    if (!state_.LinkUp || state_.Family == ServoFamily::None || state_.PollBusy) return WriteOutcome::NotConnected;
     std::array<std::uint8_t, kImageSize> buffer{};
-    if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
-        view_.logAppend(kError04);
-        return;
-    }
+    if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize))
+        return WriteOutcome::ReadBackFailed;
     image_ = ParameterImage(buffer);
     if (state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(editorA_, image_);
     if (state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(editorB_, image_);
     const bool written =
         transport_.WriteServoMemory(CMD_WRITE_MEMORY, kImageAddress, image_.bytes().data(), kImageSize);
-    view_.logAppend(written ? "Success write parameter!" : kError06);
+    return written ? WriteOutcome::Done : WriteOutcome::WriteFailed;
 }
 
-void Programmer::imgOpenClick() {
+FileOutcome Programmer::open() {
     const auto file = view_.chooseOpenFile();
-    if (!file) return;
+    if (!file) return FileOutcome::Cancelled;
     image_ = loadSvo(*file);
     if (state_.Family == ServoFamily::FamilyA) ShowFamilyAParameters(editorA_, image_);
     if (state_.Family == ServoFamily::FamilyB) ShowFamilyBParameters(editorB_, image_);
+    return FileOutcome::Done;
 }
 
-void Programmer::imgSaveClick() {
+FileOutcome Programmer::save() {
     const auto file = view_.chooseSaveFile();
-    if (!file) return;
+    if (!file) return FileOutcome::Cancelled;
     // The file is created before the merge: one that cannot be created
     // leaves the shared image as it was.
     SvoWriter writer(*file);
     if (state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(editorA_, image_);
     if (state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(editorB_, image_);
     writer.commit(image_);
+    return FileOutcome::Done;
 }
 
 }  // namespace servoprog

@@ -1,19 +1,25 @@
 // The programmer's shared state and its commands: adapter arrival and unplug,
-// the presence poll tick, Read, Write, Open and Save. Views (the window,
-// servoctl) call the handlers and show what the Programmer tells them through
+// the presence poll tick, Read, Write, Open and Save. Its owner (the window,
+// servoctl) routes the controller's arrival and unplug events to
+// adapterArrived and adapterUnplugged, calls the commands, decides from their
+// outcomes and shows what the Programmer tells it through the ports, the
 // ProgrammerView and the observable labels and editors.
 //
 // Ownership: the Programmer owns LinkState, the shared ParameterImage, the
 // transport (with the shared command and reply buffers), both editors and the
-// servo information labels. It borrows the controller, the view and the
-// clock, which must outlive it. Everything runs on one thread.
+// servo information labels. It borrows the controller, the view, the log,
+// the poll timer and the clock, which must outlive it. Everything runs on one
+// thread. Only the Programmer changes LinkState; callers see it read-only.
 #pragma once
 
 #include "device/clock.h"
 #include "device/hid_controller.h"
 #include "link_state.h"
+#include "outcomes.h"
+#include "ports.h"
 #include "programmer_view.h"
 #include "transport.h"
+#include "update_link.h"
 
 #include "params/codec.h"
 #include "params/controls.h"
@@ -26,80 +32,95 @@
 
 namespace servoprog {
 
-class Programmer {
-public:
-    Programmer(HidController& jv1, ProgrammerView& view, Clock& clock);
-    ~Programmer();
-    Programmer(const Programmer&) = delete;
-    Programmer& operator=(const Programmer&) = delete;
-
-    // Adapter link.
-    void jv1Arrival(const std::shared_ptr<HidDevice>& device);
-    void jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device);
-    void AdapterConnected();
-    void AdapterRemoved();
-    void ShowConnection(bool connected);
-    // Releases the claimed adapter, as closing the window does.
-    void FormDestroy();
-
-    // One poll tick.
-    void tmr1Timer();
-
-    // Commands. Open and Save throw FileError (files/svo_file.h) for a file
-    // that cannot be opened, read or created; image, editor and family are
-    // then as they were (Save: the merge may have happened if only the final
-    // write failed).
-    void imgReadClick();
-    void img5Click();
-    void imgOpenClick();
-    void imgSaveClick();
-
-    // Starts or stops the poll timer; the view follows.
-    void setPollTimer(bool enabled);
-    bool pollTimerEnabled() const { return pollTimer_; }
-    bool connected() const { return connected_; }
-
-    LinkState& state() { return state_; }
-    const LinkState& state() const { return state_; }
-    Transport& transport() { return transport_; }
-    ProgrammerView& view() { return view_; }
-    Clock& clock() { return clock_; }
-    HidController& controller() { return jv1_; }
-    ParameterImage& sharedImage() { return image_; }
-    FamilyAEditor& editorA() { return editorA_; }
-    FamilyBEditor& editorB() { return editorB_; }
-
-    // Servo information: the family-A group, then the family-B group.
+// Servo information: the family-A group, then the family-B group.
+struct ServoLabels {
     Label cxlblServoName{"Servo Name:"};
     Label cxlblManuf{"Manufacture:"};
     Label cxlblFirm{"Firmware:"};
     Label cxlbl5{"Servo Name:"};
     Label cxlbl6{"Manufacture:"};
     Label cxlbl7{"Firmware:"};
+};
+
+class Programmer {
+public:
+    Programmer(HidController& controller, ProgrammerView& view, MessageLog& log, PollTimer& timer, Clock& clock);
+    ~Programmer();
+    Programmer(const Programmer&) = delete;
+    Programmer& operator=(const Programmer&) = delete;
+
+    // Adapter link: a device arrived or went away; only the adapter's IDs
+    // and the claimed adapter count.
+    void adapterArrived(const std::shared_ptr<HidDevice>& device);
+    void adapterUnplugged(const std::shared_ptr<HidDevice>& device);
+    void AdapterConnected();
+    void AdapterRemoved();
+    void ShowConnection(bool connected);
+    // Releases the claimed adapter, as closing the window does.
+    void release();
+
+    // One poll tick.
+    PollOutcome pollTick();
+
+    // Commands. Open and Save throw FileError (files/svo_file.h) for a file
+    // that cannot be opened, read or created; image, editor and family are
+    // then as they were (Save: the merge may have happened if only the final
+    // write failed).
+    ReadResult read();
+    WriteOutcome write();
+    FileOutcome open();
+    FileOutcome save();
+
+    // A servo whose firmware was replaced is a new servo to the poll: the
+    // presence flags and PollBusy are cleared and the family is none.
+    void firmwareReplaced();
+    UpdateLink updateLink();
+
+    const LinkState& state() const { return state_; }
+    const ParameterImage& sharedImage() const { return image_; }
+    const ServoLabels& labels() const { return labels_; }
+    // The editors hold what the user edits between a show and a store; the
+    // window binds them to its widgets, servoctl applies settings to them.
+    FamilyAEditor& editorA() { return editorA_; }
+    FamilyBEditor& editorB() { return editorB_; }
+    const FamilyAEditor& editorA() const { return editorA_; }
+    const FamilyBEditor& editorB() const { return editorB_; }
 
 private:
+    PollOutcome poll();
+    ReadResult readServo();
+    WriteOutcome writeServo();
     void showNameAndDate(const ParameterImage& image);
     // Logs how to install the udev rule when the claimed adapter's node may
     // not be opened, once per claimed adapter.
     void reportMissingPermission();
 
-    HidController& jv1_;
+    HidController& controller_;
     ProgrammerView& view_;
+    MessageLog& log_;
+    PollTimer& timer_;
     Clock& clock_;
     LinkState state_;
     Transport transport_{state_, clock_};
     ParameterImage image_;
     FamilyAEditor editorA_;
     FamilyBEditor editorB_;
-    bool pollTimer_ = false;
-    bool connected_ = false;
+    ServoLabels labels_;
     bool permissionReported_ = false;
 };
 
-// "Servo Name: QEN " and image bytes 64..71 up to the first zero, each byte
-// one character (Latin-1, given out as UTF-8).
-std::string servoNameLine(const ParameterImage& image);
-// "Manufacture: 2020/3/15" from bytes 50 (year - 2000), 49, 48.
-std::string manufactureLine(const ParameterImage& image);
+// Routes a controller's arrival and unplug events to a Programmer for as long
+// as it lives; an owner that has no handlers of its own between the two
+// (servoctl, the tests) holds one. Both must outlive it.
+class AdapterEvents {
+public:
+    AdapterEvents(HidController& controller, Programmer& programmer);
+    ~AdapterEvents();
+    AdapterEvents(const AdapterEvents&) = delete;
+    AdapterEvents& operator=(const AdapterEvents&) = delete;
+
+private:
+    HidController& controller_;
+};
 
 }  // namespace servoprog

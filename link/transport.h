@@ -2,8 +2,8 @@
 // shared reply buffer, and the chunked memory transfers built on them.
 //
 // Ownership: the Transport owns both 64-byte buffers; it borrows the device
-// from LinkState::ClaimedDevice at each exchange and never consults the
-// other flags (callers do). The bootloader transport uses the same buffers
+// from LinkState::ClaimedDevice at each exchange, never changes the state and
+// never consults the other flags (callers do). The bootloader transport uses the same buffers
 // through commandBuffer()/replyBuffer() and the raw sendCommand() and
 // receiveReply() steps.
 //
@@ -25,7 +25,7 @@ namespace servoprog {
 
 class Transport {
 public:
-    Transport(LinkState& state, Clock& clock) : state_(state), clock_(clock) {}
+    Transport(const LinkState& state, Clock& clock) : state_(state), clock_(clock) {}
 
     // True when every chunk was acknowledged (byte 1 not 0) without error
     // (byte 2 = 0). On false, the chunks before the failing one are already
@@ -50,14 +50,13 @@ public:
         return reply[ReplyReport::kAcknowledge] != 0 && reply[ReplyReport::kError] == 0;
     }
 
-    Clock& clock() { return clock_; }
-    LinkState& state() { return state_; }
+    const LinkState& state() const { return state_; }
 
 private:
     template <typename Step>
     bool chunked(std::uint8_t command, std::uint32_t address, std::uint16_t length, Step step);
 
-    LinkState& state_;
+    const LinkState& state_;
     Clock& clock_;
     Report command_{};
     Report reply_{};

@@ -6,12 +6,12 @@
 
 namespace servoprog {
 
-int Observable::addObserver(Observer observer) {
+int Observable::addObserver(Observer observer) const {
     observers_.emplace_back(nextHandle_, std::move(observer));
     return nextHandle_++;
 }
 
-void Observable::removeObserver(int handle) {
+void Observable::removeObserver(int handle) const {
     std::erase_if(observers_, [handle](const auto& entry) { return entry.first == handle; });
 }
 

@@ -32,17 +32,18 @@ public:
     Observable& operator=(const Observable&) = delete;
 
     // Returns a handle for removeObserver; a view drops its observer before
-    // it goes away.
-    int addObserver(Observer observer);
-    void removeObserver(int handle);
+    // it goes away. Watching a control does not change it, so a read-only
+    // control can be watched.
+    int addObserver(Observer observer) const;
+    void removeObserver(int handle) const;
 
 protected:
     ~Observable() = default;
     void notify();
 
 private:
-    std::vector<std::pair<int, Observer>> observers_;
-    int nextHandle_ = 1;
+    mutable std::vector<std::pair<int, Observer>> observers_;
+    mutable int nextHandle_ = 1;
 };
 
 class TrackBar : public Observable {

@@ -7,9 +7,10 @@
 #include "cipher/Xaes.h"
 #include "cipher/package_key.h"
 #include "emulator/emulator.h"
-#include "firmware/bootloader_update.h"
+#include "firmware/firmware_update.h"
 #include "firmware/package_check.h"
 #include "firmware/package_loader.h"
+#include "link/programmer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,18 +81,22 @@ const Package& PackageOf(std::size_t kib) {
     return made.emplace(kib, package).first->second;
 }
 
-class QuietHost : public UpdateHost {
+// The window's ports with nothing to show: the update's own work is timed.
+class QuietPorts : public MessageLog, public PollTimer, public ProgrammerView, public UpdateHost {
 public:
-    explicit QuietHost(fs::path package) : package_(std::move(package)) {}
-    void appendLog(const std::string& line) override { last = line; }
-    void deleteLastLog() override {}
-    void repaintLog() override {}
-    void startPollTimer() override {}
-    void stopPollTimer() override {}
-    std::optional<fs::path> choosePackage() override { return package_; }
-    void showProgress(int) override {}
-
-    std::string last;
+    explicit QuietPorts(fs::path package) : package_(std::move(package)) {}
+    void append(const std::string&) override {}
+    void clear() override {}
+    void deleteLast() override {}
+    void repaint() override {}
+    void start() override {}
+    void stop() override {}
+    void showConnection(bool) override {}
+    void showFamilyAPage() override {}
+    std::optional<std::string> chooseOpenFile() override { return std::nullopt; }
+    std::optional<std::string> chooseSaveFile() override { return std::nullopt; }
+    std::optional<PackageChoice> choosePackage() override { return package_; }
+    void showProgress(int, MessageLog&) override {}
 
 private:
     fs::path package_;
@@ -112,15 +117,14 @@ void Update(benchmark::State& state, bool withStateFile) {
     for (auto _ : state) {
         ManualClock clock;
         Emulator emulator(clock, stateFile);
-        LinkState link;
-        link.ClaimedDevice = emulator.adapterDevice();
-        link.LinkUp = true;
-        link.Family = ServoFamily::FamilyA;
-        Transport transport(link, clock);
-        QuietHost host(package.file);
-        BootloaderUpdate update(transport, host, kKey);
-        update.imgUPFClick();
-        if (host.last != "Success Update!") state.SkipWithError(("the update ended with " + host.last).c_str());
+        QuietPorts ports(package.file);
+        Programmer programmer(emulator.controller(), ports, ports, ports, clock);
+        AdapterEvents routed(emulator.controller(), programmer);
+        emulator.controller().start();
+        if (programmer.read().outcome != ReadOutcome::Done) state.SkipWithError("the servo was not identified");
+        FirmwareUpdate update(programmer.updateLink(), ports, ports, ports, kKey);
+        const UpdateResult result = update.run();
+        if (result.outcome != UpdateOutcome::Done) state.SkipWithError("the update did not end with success");
     }
     PerLine(state, package.lines);
 }
@@ -131,10 +135,9 @@ void Update_StateFile(benchmark::State& state) { Update(state, true); }
 void PackageCheck(benchmark::State& state) {
     const Package& package = PackageOf(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        const PackageLoad load = LoadFirmwareListing(package.file, kKey);
-        const auto fault = CheckListing(load.listing, std::nullopt);
-        if (load.result != cipher::kDecrypted || fault) state.SkipWithError("the package does not check");
-        benchmark::DoNotOptimize(load.listing.lines.data());
+        const ListingCheck check = readPackage(package.file, kKey);
+        if (!std::holds_alternative<CheckedListing>(check)) state.SkipWithError("the package does not check");
+        benchmark::DoNotOptimize(&check);
     }
     PerLine(state, package.lines);
 }

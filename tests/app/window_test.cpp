@@ -2,6 +2,7 @@
 // check boxes, edits in its fields, against the virtual adapter and servo.
 // File dialogs, message boxes and the browser are replaced by recorders.
 #include "Unit1.h"
+#include "log_pane.h"
 #include "application.h"
 #include "startup.h"
 #include "theme.h"
@@ -953,11 +954,12 @@ private slots:
     void theLogScrollsToEachNewLine() {
         plugInServo();
         auto* pane = child<QPlainTextEdit>("cxm1");
-        for (int i = 0; i < 40; ++i) rig->form->logAppend("line " + std::to_string(i));
+        auto* log = rig->form->findChild<LogPane*>("cxm1");
+        for (int i = 0; i < 40; ++i) log->appendLine(QString("line %1").arg(i));
         pane->setTextCursor(QTextCursor(pane->document()));
         pane->verticalScrollBar()->setValue(0);
         for (const char* line : {"Boot Version:V103", "Update....Don't Remove device!"}) {
-            rig->form->logAppend(line);
+            log->appendLine(line);
             QCoreApplication::processEvents();
             QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
             QVERIFY(pane->viewport()->rect().contains(pane->cursorRect(QTextCursor(pane->document()->lastBlock()))));
@@ -1271,8 +1273,9 @@ private slots:
         QTest::newRow("open") << true << "open" << "a.svo" << false;
         QTest::newRow("read") << true << "read" << "" << false;
         QTest::newRow("servo plugged in") << true << "replug" << "" << false;
-        // Whether the values reached the servo is not told to the window yet.
-        QTest::newRow("write") << true << "write" << "" << true;
+        QTest::newRow("write") << true << "write" << "" << false;
+        // A Write that never reached the servo keeps the mark.
+        QTest::newRow("write refused") << true << "write refused" << "" << true;
         // Without a servo, Save writes the bytes last loaded, not the editor.
         QTest::newRow("save, no servo") << false << "save" << "b.svo" << true;
         QTest::newRow("open, no servo") << false << "open" << "a.svo" << true;
@@ -1314,6 +1317,10 @@ private slots:
         } else if (action == "write") {
             click("vgbtnWrite");
             QCOMPARE(log().last(), "Success write parameter!");
+        } else if (action == "write refused") {
+            rig->emulator.adapter().injectFault(rig->emulator.adapter().exchanges(), Fault::Refuse);
+            click("vgbtnWrite");
+            QCOMPARE(log().last(), "Error 04:Can't read parameter!");
         } else if (action == "cancel") {
             click("vgbtnSave");
         }

@@ -20,7 +20,8 @@ TEST(LoadFirmwareListing, RefusesAKeyTheCipherCannotTake) {
         EXPECT_THROW(LoadFirmwareListing("no-such-package.sfw", key), std::invalid_argument);
     }
     const std::vector<std::uint8_t> key(24, 0x5A);
-    EXPECT_EQ(LoadFirmwareListing("no-such-package.sfw", key).result, 0) << "a missing package cannot be opened";
+    EXPECT_EQ(LoadFirmwareListing("no-such-package.sfw", key).result, PackageResult::CannotOpen)
+        << "a missing package cannot be opened";
 }
 
 TEST(SplitListing, BreaksAtEveryLineEndAndStopsAtNul) {
@@ -39,7 +40,7 @@ TEST(SplitListing, BreaksAtEveryLineEndAndStopsAtNul) {
         {std::string("a\nb\0c\nd", 7), {"a", "b"}},
         {std::string("\0a", 2), {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitListing(c.text).lines, c.lines) << '"' << c.text << '"';
+    for (const auto& c : cases) EXPECT_EQ(splitListing(c.text).lines, c.lines) << '"' << c.text << '"';
 }
 
 struct PairCase {
@@ -58,11 +59,11 @@ TEST(HexPair, ConvertsOneOrTwoDigitsAndNamesWhatItRead) {
     };
     for (const auto& c : cases) {
         if (c.value) {
-            EXPECT_EQ(HexPair(c.line, c.position), *c.value) << c.line;
+            EXPECT_EQ(hexPair(c.line, c.position), *c.value) << c.line;
             continue;
         }
         try {
-            HexPair(c.line, c.position);
+            hexPair(c.line, c.position);
             ADD_FAILURE() << c.line << " converted";
         } catch (const ConversionError& error) {
             EXPECT_EQ(std::string(error.what()), "'" + c.errorText + "' is not a valid integer value") << c.line;
@@ -83,7 +84,7 @@ TEST(ReadHeaderLine, TakesCharactersTwoToFiveWhereverTheMarkStands) {
         {"X1A2B", 0x1A, 0x2B, false},
     };
     for (const auto& c : cases) {
-        const HeaderLine header = ReadHeaderLine(c.line);
+        const HeaderLine header = readHeaderLine(c.line);
         EXPECT_EQ(header.id1, c.id1) << c.line;
         EXPECT_EQ(header.id2, c.id2) << c.line;
         EXPECT_EQ(header.marked, c.marked) << c.line;
@@ -91,17 +92,17 @@ TEST(ReadHeaderLine, TakesCharactersTwoToFiveWhereverTheMarkStands) {
 }
 
 TEST(ReadHeaderLine, ConvertsPairsBeforeLookingForTheMark) {
-    EXPECT_THROW(ReadHeaderLine("@1A"), ConversionError);
-    EXPECT_THROW(ReadHeaderLine("1G2B"), ConversionError);  // no "@", still an error
+    EXPECT_THROW(readHeaderLine("@1A"), ConversionError);
+    EXPECT_THROW(readHeaderLine("1G2B"), ConversionError);  // no "@", still an error
 }
 
 TEST(ReadEraseLine, ReadsBothPairsAndALoneFourthCharacter) {
-    EXPECT_TRUE(IsEraseLine("$0102"));
-    EXPECT_TRUE(IsEraseLine("@1A2B$"));
-    EXPECT_FALSE(IsEraseLine(":0300300002337A1E"));
-    EXPECT_EQ(ReadEraseLine("$0102"), (std::array<std::uint8_t, 2>{0x01, 0x02}));
-    EXPECT_EQ(ReadEraseLine("$012"), (std::array<std::uint8_t, 2>{0x01, 0x02}));
-    EXPECT_THROW(ReadEraseLine("$01"), ConversionError);
+    EXPECT_TRUE(isEraseLine("$0102"));
+    EXPECT_TRUE(isEraseLine("@1A2B$"));
+    EXPECT_FALSE(isEraseLine(":0300300002337A1E"));
+    EXPECT_EQ(readEraseLine("$0102"), (std::array<std::uint8_t, 2>{0x01, 0x02}));
+    EXPECT_EQ(readEraseLine("$012"), (std::array<std::uint8_t, 2>{0x01, 0x02}));
+    EXPECT_THROW(readEraseLine("$01"), ConversionError);
 }
 
 TEST(DataRecordLine, OnlyTypeZeroRecordsCount) {
@@ -116,22 +117,22 @@ TEST(DataRecordLine, OnlyTypeZeroRecordsCount) {
         {"0300300000", false},  // no ":"
         {"$0102:0000", true},  // ":" anywhere, "00" at 8-9
     };
-    for (const auto& c : cases) EXPECT_EQ(IsDataRecordLine(c.line), c.record) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(isDataRecordLine(c.line), c.record) << c.line;
 }
 
 TEST(ReadRecordBytes, ReadsPairsFromTheSecondCharacterDroppingAnOddLast) {
     const std::string line43 = ":10010000214601360121470136007EFE09D2190140";
     const std::vector<std::uint8_t> expected = {0x10, 0x01, 0x00, 0x00, 0x21, 0x46, 0x01, 0x36, 0x01, 0x21, 0x47,
                                                 0x01, 0x36, 0x00, 0x7E, 0xFE, 0x09, 0xD2, 0x19, 0x01, 0x40};
-    EXPECT_EQ(ReadRecordBytes(line43), expected);
-    EXPECT_EQ(ReadRecordBytes(line43 + "Z"), expected);  // 44 characters: still 21 pairs
+    EXPECT_EQ(readRecordBytes(line43), expected);
+    EXPECT_EQ(readRecordBytes(line43 + "Z"), expected);  // 44 characters: still 21 pairs
     // The ":" may stand anywhere; pairs still start at character 2.
-    EXPECT_EQ(ReadRecordBytes("x0100000007F8:"), (std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x00, 0x07, 0xF8}));
+    EXPECT_EQ(readRecordBytes("x0100000007F8:"), (std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x00, 0x07, 0xF8}));
 }
 
 TEST(ReadRecordBytes, StopsAtTheFirstMalformedPair) {
     try {
-        ReadRecordBytes(":1001000021G6");
+        readRecordBytes(":1001000021G6");
         FAIL() << "converted";
     } catch (const ConversionError& error) {
         EXPECT_STREQ(error.what(), "'$G6' is not a valid integer value");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <variant>
+#include <vector>
 #include <string>
 
 namespace servoprog {
@@ -26,7 +29,8 @@ class CheckListingTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckListingTest, NamesTheLineAndTheFault) {
     const CheckCase& c = GetParam();
-    const std::optional<PackageFault> fault = CheckListing(SplitListing(c.text), c.bootId);
+    const ListingCheck checked = checkListing(splitListing(c.text), c.bootId);
+    const PackageFault* fault = std::get_if<PackageFault>(&checked);
     if (c.message.empty()) {
         EXPECT_FALSE(fault) << fault->message;
         return;
@@ -69,6 +73,44 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"IgnoredRecordTypesAreNotChecked", "@1A2B\n:00000001FE\n:02000004ZZ", std::nullopt, kBad, 0,
                   ""}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CheckListing, GivesEachLineItsRecords) {
+    // A header that is also an erase line, an erase line, a record with a
+    // pair after its checksum, an end-of-file record, and a comment.
+    const ListingCheck checked =
+        checkListing(splitListing("@1A2B$\n$0102\n:02001000AA55EF77\n:00000001FF\n; note"), BootId{0x1A, 0x2B});
+    ASSERT_TRUE(std::holds_alternative<CheckedListing>(checked));
+    const CheckedListing& listing = std::get<CheckedListing>(checked);
+    EXPECT_EQ(listing.bootId, (BootId{0x1A, 0x2B}));
+    ASSERT_EQ(listing.lines.size(), 5u) << "every line counts, the header first";
+
+    ASSERT_TRUE(listing.lines[0].erase);
+    EXPECT_EQ(listing.lines[0].erase->bytes, (std::array<std::uint8_t, 2>{0x1A, 0x2B}));
+    EXPECT_FALSE(listing.lines[0].data);
+
+    ASSERT_TRUE(listing.lines[1].erase);
+    EXPECT_EQ(listing.lines[1].erase->bytes, (std::array<std::uint8_t, 2>{0x01, 0x02}));
+
+    const std::optional<DataRecord>& record = listing.lines[2].data;
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(listing.lines[2].erase);
+    EXPECT_EQ(record->bytes, (std::vector<std::uint8_t>{0x02, 0x00, 0x10, 0x00, 0xAA, 0x55, 0xEF}))
+        << "what follows the checksum is no part of the record";
+    EXPECT_EQ(record->count(), 2);
+    EXPECT_EQ(record->checksum(), 0xEF);
+
+    for (std::size_t j : {3u, 4u}) EXPECT_FALSE(listing.lines[j].erase || listing.lines[j].data) << j;
+}
+
+TEST(CheckListing, BootIdOfCheckedRecords) {
+    const CheckedListing listing = std::get<CheckedListing>(checkListing(splitListing("@1A2B"), std::nullopt));
+    EXPECT_FALSE(checkBootId(listing, {0x1A, 0x2B}));
+    const std::optional<PackageFault> fault = checkBootId(listing, {0x1A, 0x2C});
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, PackageFault::Kind::WrongServo);
+    EXPECT_EQ(fault->message,
+              "This package does not fit this servo: it is made for boot id 1A2B, the servo's bootloader is 1A2C.");
+}
 
 }  // namespace
 }  // namespace servoprog

@@ -31,7 +31,7 @@ TEST(FillBytes, EachDefaultSourceIsSeededOnItsOwn) {
 TEST(BootPackets, ErasePacketCarriesMarkerBytesAndFill) {
     FillBytes fill(5);
     FillBytes reference(5);
-    const PacketBuffer packet = BuildErasePacket({0x01, 0x02}, fill);
+    const PacketBuffer packet = buildErasePacket({0x01, 0x02}, fill);
     EXPECT_EQ(packet[0], kEraseMarker);
     EXPECT_EQ(packet[1], 0x01);
     EXPECT_EQ(packet[2], 0x02);
@@ -53,7 +53,7 @@ TEST_P(WritePacketTest, TakesTheChecksumAsAnswerAndFillsAfterTheData) {
     const WriteCase& c = GetParam();
     FillBytes fill(9);
     FillBytes reference(9);
-    const WritePacket write = BuildWritePacket(c.record, fill);
+    const WritePacket write = buildWritePacket(c.record, fill);
     EXPECT_EQ(write.expectedAnswer, c.expectedAnswer);
     EXPECT_EQ(write.bytes[0], kWriteMarker);
     const std::size_t recordSent = std::min<std::size_t>(c.fillFrom - 1, c.record.size());
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{Record(0, 0x3E), 0x3E, 5}));
 
 TEST(BootPackets, ExitPacketIsNotScrambledAndFilledWithFF) {
-    const PacketBuffer packet = BuildExitPacket();
+    const PacketBuffer packet = buildExitPacket();
     EXPECT_EQ(packet[0], 0xFF);
     EXPECT_EQ(packet[1], 0x55);
     EXPECT_EQ(packet[2], 0xAA);
@@ -94,16 +94,16 @@ TEST(BootPackets, PadIsSentXorReceivedAndScramblingUndoesItself) {
         sent[i] = static_cast<std::uint8_t>(i * 7);
         received[i] = static_cast<std::uint8_t>(0xA0 + i);
     }
-    const SessionPad pad = AgreePad(sent, received);
+    const SessionPad pad = agreePad(sent, received);
     for (std::size_t i = 0; i < 22; ++i) EXPECT_EQ(pad[i], sent[i] ^ received[i]);
 
     FillBytes fill(3);
-    const PacketBuffer plain = BuildErasePacket({0x12, 0x34}, fill);
+    const PacketBuffer plain = buildErasePacket({0x12, 0x34}, fill);
     PacketBuffer packet = plain;
-    Scramble(packet, pad);
+    scramble(packet, pad);
     for (std::size_t i = 0; i < 22; ++i) EXPECT_EQ(packet[i], plain[i] ^ pad[i]);
     EXPECT_TRUE(std::equal(packet.begin() + 22, packet.end(), plain.begin() + 22));
-    Scramble(packet, pad);
+    scramble(packet, pad);
     EXPECT_EQ(packet, plain);
 }
 

@@ -1,13 +1,15 @@
-// A firmware update wired to the virtual servo, with a host that records
-// what the window would show.
+// A firmware update wired to the virtual servo, with ports that record what
+// the window would show.
 #pragma once
 
-#include "firmware/bootloader_update.h"
+#include "firmware/firmware_update.h"
 
 #include "cipher/Xaes.h"
 #include "cipher/package_key.h"
-#include "emulator/emulator.h"
 #include "device/clock.h"
+#include "emulator/emulator.h"
+#include "fake_ports.h"
+#include "link/programmer.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,53 +22,43 @@
 
 namespace servoprog {
 
-class RecordingHost : public UpdateHost {
-public:
-    std::vector<std::string> log;
-    std::vector<int> progress;
-    bool timerRunning = true;  // the poll ran before the click
-    bool dialogOpened = false;
-    std::optional<std::filesystem::path> package;
-    std::function<void()> onChoose;
-    std::function<void()> onBetween;
-
-    void appendLog(const std::string& line) override { log.push_back(line); }
-    void deleteLastLog() override {
-        if (!log.empty()) log.pop_back();
-    }
-    void repaintLog() override {}
-    void startPollTimer() override { timerRunning = true; }
-    void stopPollTimer() override { timerRunning = false; }
-    std::optional<std::filesystem::path> choosePackage() override {
-        dialogOpened = true;
-        if (onChoose) onChoose();
-        return package;
-    }
-    void betweenPackets() override {
-        if (onBetween) onBetween();
-    }
-    void showProgress(int percent) override {
-        progress.push_back(percent);
-        UpdateHost::showProgress(percent);
-    }
-};
-
 class UpdateFixture : public testing_support::TempDir {
 public:
-    static std::vector<std::uint8_t> PackageKey() {
+    static std::vector<std::uint8_t> packageKey() {
         return {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()};
     }
 
+    // The adapter is claimed and its family-A servo found by the poll, as
+    // before a click on the update button.
     void SetUp() override {
         TempDir::SetUp();
-        state.ClaimedDevice = emulator.adapterDevice();
-        state.LinkUp = true;
-        state.Family = ServoFamily::FamilyA;
+        emulator.controller().start();
+        findServo();
+    }
+
+    // A poll tick; the log and the adapter's records start empty after it.
+    void findServo() {
+        programmer.pollTick();
+        host.log.clear();
+        emulator.adapter().clearRecords();
+    }
+    // The adapter goes away or comes back, as the controller reports it.
+    void unplugAdapter() {
+        emulator.controller().unplug("virtual:0");
+        emulator.controller().processPendingEvents();
+    }
+    void plugAdapter() {
+        emulator.controller().plug(emulator.adapterDevice());
+        emulator.controller().processPendingEvents();
+    }
+    void setIdentity(std::array<std::uint8_t, 4> identity) {
+        VirtualServoState servo = emulator.servo().state();
+        servo.identity = identity;
+        emulator.servo().setState(servo);
     }
 
     // Encrypts `listing` into a package with `key` and offers it in the dialog.
-    std::filesystem::path Offer(const std::string& listing,
-                                const std::vector<std::uint8_t>& key = PackageKey()) {
+    std::filesystem::path offer(const std::string& listing, const std::vector<std::uint8_t>& key = packageKey()) {
         const std::filesystem::path plain = path("listing.txt");
         std::ofstream(plain, std::ios::binary) << listing;
         const std::filesystem::path package = path("package.sfw");
@@ -78,7 +70,7 @@ public:
     }
 
     // Byte 1 of every report sent, in order.
-    std::vector<std::uint8_t> Sent() const {
+    std::vector<std::uint8_t> sent() const {
         std::vector<std::uint8_t> bytes;
         for (const Report& report : emulator.adapterDevice()->commands()) bytes.push_back(report[1]);
         return bytes;
@@ -86,10 +78,11 @@ public:
 
     ManualClock clock;
     Emulator emulator{clock};
-    LinkState state;
-    Transport transport{state, clock};
-    RecordingHost host;
-    BootloaderUpdate update{transport, host, PackageKey(), FillBytes(11)};
+    FakePorts host;
+    Programmer programmer{emulator.controller(), host, host, host, clock};
+    AdapterEvents routed{emulator.controller(), programmer};
+    const LinkState& state = programmer.state();
+    FirmwareUpdate update{programmer.updateLink(), host, host, host, packageKey(), FillBytes(11)};
 };
 
 }  // namespace servoprog

@@ -1,8 +1,11 @@
 #include "update_fixture.h"
 
+#include "firmware/package_check.h"
 #include "firmware/package_loader.h"
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace servoprog {
 namespace {
@@ -18,25 +21,45 @@ const std::string kThreeLines = "@1A2B\r\n$0000\r\n:02001000AA55EF\r\n";
 using UpdateTest = UpdateFixture;
 
 TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
-    Offer(kThreeLines);
-    state.PollBusy = false;
-    state.ServoPresent = state.ServoPresentBefore = true;
-    update.imgUPFClick();
+    offer(kThreeLines);
+    ASSERT_TRUE(state.ServoPresent && state.ServoPresentBefore && !state.PollBusy) << "the poll had found the servo";
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
 
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
     EXPECT_EQ(host.progress, (std::vector<int>{0, 33, 66}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(sent(), (Commands{kHello, kSession, kData, kData, kExit}));
+    EXPECT_TRUE(host.timer);
     EXPECT_FALSE(state.ServoPresent || state.ServoPresentBefore || state.PollBusy);
     EXPECT_EQ(state.Family, ServoFamily::None);
     EXPECT_EQ(emulator.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x10, 0xAA}, {0x11, 0x55}}));
     EXPECT_TRUE(emulator.bootloader().violations().empty());
     EXPECT_TRUE(emulator.servo().violations().empty());
+    EXPECT_EQ(programmer.pollTick(), PollOutcome::Arrived) << "the servo with its new firmware is announced again";
+}
+
+TEST_F(UpdateTest, RecordsCheckedBeforehandAreSentAsAPackageFileIs) {
+    const auto records = [](const std::string& listing) {
+        return std::get<CheckedListing>(checkListing(splitListing(listing), std::nullopt));
+    };
+    host.package = records(kThreeLines);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
+    EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
+    EXPECT_EQ(sent(), (Commands{kHello, kSession, kData, kData, kExit}));
+    EXPECT_EQ(emulator.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x10, 0xAA}, {0x11, 0x55}}));
+
+    // Checked without a boot id, the records still meet the bootloader's.
+    findServo();
+    host.package = records("@1A2C\n:02001000AA55EF");
+    const UpdateResult refused = update.run();
+    EXPECT_EQ(refused.outcome, UpdateOutcome::WrongServo);
+    EXPECT_EQ(host.log, (Log{kVersion, "This package does not fit this servo: it is made for boot id 1A2C, the "
+                                       "servo's bootloader is 1A2B."}));
+    EXPECT_EQ(sent(), (Commands{kHello, kExit}));
 }
 
 TEST_F(UpdateTest, WireCarriesTheHelloPayloadPauseAndAScrambledPad) {
-    Offer("@1A2B\n:02001000AA55EF");
-    update.imgUPFClick();
+    offer("@1A2B\n:02001000AA55EF");
+    update.run();
     const auto& records = emulator.adapterDevice()->records();
     ASSERT_GE(records.size(), 6u);
     EXPECT_EQ(std::vector<std::uint8_t>(records[0].bytes.begin(), records[0].bytes.begin() + 7),
@@ -59,8 +82,8 @@ TEST_F(UpdateTest, WireCarriesTheHelloPayloadPauseAndAScrambledPad) {
 TEST_F(UpdateTest, ProgressForAListingOf200LinesEndsAt99) {
     std::string listing = "@1A2B\n:02001000AA55EF\n";
     for (int i = 0; i < 198; ++i) listing += "; no record here\n";
-    Offer(listing);
-    update.imgUPFClick();
+    offer(listing);
+    update.run();
     ASSERT_EQ(host.progress.size(), 200u);
     EXPECT_EQ(host.progress.back(), 99);
     EXPECT_EQ(host.log, (Log{kVersion, "99%", "Success Update!"}));
@@ -80,14 +103,12 @@ TEST_F(UpdateTest, LineKindsDecideThePackets) {
         {"@1A2B\n:10010000214601360121470136007EFE09D2190140Z", {kHello, kSession, kData, kExit}, 0, "50%"},
     };
     for (const auto& c : cases) {
-        emulator.adapter().clearRecords();
-        host.log.clear();
+        findServo();  // the last update made it a new servo
         const std::size_t erasesBefore = emulator.bootloader().erases();
-        state.Family = ServoFamily::FamilyA;
-        Offer(c.listing);
-        update.imgUPFClick();
+        offer(c.listing);
+        update.run();
         EXPECT_EQ(host.log, (Log{kVersion, c.lastPercent, "Success Update!"})) << c.listing;
-        EXPECT_EQ(Sent(), c.commands) << c.listing;
+        EXPECT_EQ(sent(), c.commands) << c.listing;
         EXPECT_EQ(emulator.bootloader().erases() - erasesBefore, c.erases) << c.listing;
     }
     EXPECT_EQ(emulator.bootloader().state().flash.at(0x0100), 0x21);  // the 44-character record
@@ -95,38 +116,70 @@ TEST_F(UpdateTest, LineKindsDecideThePackets) {
 }
 
 struct GuardCase {
+    const char* name;
+    std::function<void(UpdateFixture&)> reach;  // brings the link into the state below
     bool linkUp;
     ServoFamily family;
     bool pollBusy;
     bool refused;
 };
 
-TEST_F(UpdateTest, GuardRefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
-    const GuardCase cases[] = {
-        {false, ServoFamily::FamilyA, false, true}, {true, ServoFamily::None, false, true},
-        {true, ServoFamily::FamilyA, true, true},   {true, ServoFamily::FamilyB, false, false},
-        {true, ServoFamily::FamilyC, false, false},
-    };
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
+
+class GuardTest : public UpdateFixture, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(GuardTest, RefusesWithoutLinkFamilyOrIdlePollAndRestartsTheTimer) {
+    const GuardCase& c = GetParam();
+    c.reach(*this);
+    ASSERT_EQ(state.LinkUp, c.linkUp);
+    ASSERT_EQ(state.Family, c.family);
+    ASSERT_EQ(state.PollBusy, c.pollBusy);
     host.package.reset();
-    for (const auto& c : cases) {
-        emulator.adapter().clearRecords();
-        host.log.clear();
-        host.timerRunning = true;
-        state.LinkUp = c.linkUp;
-        state.Family = c.family;
-        state.PollBusy = c.pollBusy;
-        update.imgUPFClick();
-        if (c.refused) {
-            EXPECT_EQ(host.log, Log{"Error :Please check connect of module!"});
-            EXPECT_TRUE(Sent().empty());
-            EXPECT_TRUE(host.timerRunning);
-        } else {
-            EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));  // on to the dialog, cancelled
-        }
-        EXPECT_EQ(state.Family, c.family);
-        EXPECT_EQ(state.PollBusy, c.pollBusy);
+    emulator.adapter().clearRecords();
+    host.log.clear();
+    const UpdateOutcome outcome = update.run().outcome;
+    EXPECT_EQ(outcome, c.refused ? UpdateOutcome::NotConnected : UpdateOutcome::Cancelled);
+    if (c.refused) {
+        EXPECT_EQ(host.log, Log{"Error :Please check connect of module!"});
+        EXPECT_TRUE(sent().empty());
+        EXPECT_TRUE(host.timer);
+    } else {
+        EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));  // on to the dialog, cancelled
     }
+    EXPECT_EQ(state.Family, c.family);
+    EXPECT_EQ(state.PollBusy, c.pollBusy);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    States, GuardTest,
+    ::testing::Values(
+        GuardCase{"AdapterUnplugged", [](UpdateFixture& f) { f.unplugAdapter(); }, false, ServoFamily::FamilyA,
+                  false, true},
+        GuardCase{"NoFamily",
+                  [](UpdateFixture& f) {
+                      f.setIdentity({9, 1, 0x0A, 3});
+                      f.programmer.pollTick();
+                  },
+                  true, ServoFamily::None, false, true},
+        GuardCase{"PollBusy",
+                  [](UpdateFixture& f) {
+                      f.emulator.adapter().injectFault(f.emulator.adapter().exchanges(), Fault::NoReply);
+                      f.programmer.pollTick();
+                  },
+                  true, ServoFamily::FamilyA, true, true},
+        GuardCase{"FamilyBFromARead",
+                  [](UpdateFixture& f) {
+                      f.setIdentity({4, 1, 2, 3});
+                      f.programmer.read();
+                  },
+                  true, ServoFamily::FamilyB, false, false},
+        GuardCase{"FamilyCFromARead",
+                  [](UpdateFixture& f) {
+                      f.setIdentity({2, 1, 0x0A, 3});
+                      f.programmer.read();
+                  },
+                  true, ServoFamily::FamilyC, false, false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
     const struct {
@@ -140,45 +193,42 @@ TEST_F(UpdateTest, HelloWithoutAGoodAnswerLeavesAtOnce) {
         bootState.marker = c.marker;
         emulator.bootloader().setState(bootState);
         if (c.fault) emulator.adapter().injectFault(emulator.adapter().exchanges(), *c.fault);
-        update.imgUPFClick();
+        EXPECT_EQ(update.run().outcome, UpdateOutcome::NoBootloader);
         EXPECT_EQ(host.log, Log{"Boot Version:ERROR!"}) << c.marker;
-        EXPECT_EQ(Sent(), (Commands{kHello, kExit})) << c.marker;
-        EXPECT_TRUE(host.timerRunning);
+        EXPECT_EQ(sent(), (Commands{kHello, kExit})) << c.marker;
+        EXPECT_TRUE(host.timer);
         EXPECT_FALSE(host.dialogOpened);
     }
 }
 
 TEST_F(UpdateTest, CancelledDialogSendsTheExitAndKeepsTheTimerStopped) {
     host.package.reset();
-    update.imgUPFClick();
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Cancelled);
     EXPECT_TRUE(host.dialogOpened);
     EXPECT_EQ(host.log, (Log{kVersion, kUpdateError}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_EQ(sent(), (Commands{kHello, kExit}));
+    EXPECT_FALSE(host.timer);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
 }
 
 TEST_F(UpdateTest, PadExchangeFailures) {
-    Offer(kThreeLines);
-    // Adapter unplugged while the dialog is open: the link's unplug handler ran.
-    host.onChoose = [this] {
-        state.LinkUp = false;
-        state.ClaimedDevice.reset();
-    };
-    update.imgUPFClick();
-    EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
-    EXPECT_EQ(Sent(), (Commands{kHello}));
-    EXPECT_TRUE(host.timerRunning);
+    offer(kThreeLines);
+    // Adapter unplugged while the dialog is open: the link's unplug handler
+    // runs and logs the removal.
+    host.onChoose = [this] { unplugAdapter(); };
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::LinkLost);
+    EXPECT_EQ(host.log, (Log{kVersion, "Adapter remove!", "Error Update-01 please check connect."}));
+    EXPECT_EQ(sent(), (Commands{kHello}));
+    EXPECT_TRUE(host.timer);
 
     host.onChoose = nullptr;
+    plugAdapter();
     host.log.clear();
-    state.ClaimedDevice = emulator.adapterDevice();
-    state.LinkUp = true;
     emulator.adapter().clearRecords();
     emulator.adapter().injectFault(emulator.adapter().exchanges() + 1, Fault::NoReply);
-    update.imgUPFClick();
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::LinkLost);
     EXPECT_EQ(host.log, (Log{kVersion, "Error Update-01 please check connect."}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kExit}));
+    EXPECT_EQ(sent(), (Commands{kHello, kSession, kExit}));
     EXPECT_TRUE(emulator.bootloader().state().flash.empty());
 }
 
@@ -186,25 +236,30 @@ TEST_F(UpdateTest, WrongAnswersEndTheUpdateWithTheTimerStopped) {
     const std::string sixLines =
         "@1A2B\n$0000\n:020000001020CE\n:020002001121CA\n:020004001222C6\n:020006001323C2\n";
     emulator.bootloader().overrideAnswer(4, 0x3E);  // the erase is packet 0, line 5 packet 4
-    Offer(sixLines);
-    update.imgUPFClick();
+    offer(sixLines);
+    const UpdateResult wrongAnswer = update.run();
+    EXPECT_EQ(wrongAnswer.outcome, UpdateOutcome::WriteFailed);
+    EXPECT_EQ(wrongAnswer.line, 5u);
+    EXPECT_EQ(wrongAnswer.answer, 0x3E);
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Error Update-02 Write error.", "-->0x3e at 5 line", kUpdateError}));
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(host.timer);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
-    EXPECT_EQ(Sent().back(), kExit);
+    EXPECT_EQ(sent().back(), kExit);
 
     VirtualBootloader& bootloader = emulator.bootloader();
     bootloader.overrideAnswer(0, 0x00);
     host.log.clear();
-    update.imgUPFClick();
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::EraseFailed);
     EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Erase error.", kUpdateError}));
-    EXPECT_FALSE(host.timerRunning);
+    EXPECT_FALSE(host.timer);
 }
 
 TEST_F(UpdateTest, MissingAnswerToARecordWithChecksumZeroFails) {
-    Offer("@1A2B\n:02010000FC0100\n");
-    emulator.adapter().injectFault(2, Fault::NoReply);  // hello, session, then the record
-    update.imgUPFClick();
+    offer("@1A2B\n:02010000FC0100\n");
+    emulator.adapter().injectFault(emulator.adapter().exchanges() + 2, Fault::NoReply);  // hello, session, the record
+    const UpdateResult unanswered = update.run();
+    EXPECT_EQ(unanswered.outcome, UpdateOutcome::WriteFailed);
+    EXPECT_EQ(unanswered.answer, 0) << "no answer came";
     EXPECT_EQ(host.log, (Log{kVersion, "0%", "Error Update-02 Write error.", "-->0x00 at 1 line", kUpdateError}));
 }
 
@@ -212,12 +267,15 @@ TEST_F(UpdateTest, PackageForAnotherServoIsRefusedBeforeThePadExchange) {
     VirtualBootloaderState bootState;
     bootState.bootId = {0x1A, 0x2C};
     emulator.bootloader().setState(bootState);
-    Offer(kThreeLines);
-    update.imgUPFClick();
+    offer(kThreeLines);
+    const UpdateResult refused = update.run();
+    EXPECT_EQ(refused.outcome, UpdateOutcome::WrongServo);
+    ASSERT_TRUE(refused.fault);
+    EXPECT_EQ(refused.fault->kind, PackageFault::Kind::WrongServo);
     EXPECT_EQ(host.log, (Log{kVersion, "This package does not fit this servo: it is made for boot id 1A2B, the "
                                        "servo's bootloader is 1A2C."}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(sent(), (Commands{kHello, kExit}));
+    EXPECT_TRUE(host.timer);
 }
 
 struct BadPackage {
@@ -231,12 +289,15 @@ class BadPackageTest : public UpdateFixture, public ::testing::WithParamInterfac
 
 TEST_P(BadPackageTest, SendsNothingButHelloAndExit) {
     const BadPackage& bad = GetParam();
-    const std::filesystem::path package = Offer(bad.listing);
+    const std::filesystem::path package = offer(bad.listing);
     if (bad.spoil) bad.spoil(*this, package);
-    update.imgUPFClick();
+    const UpdateResult refused = update.run();
+    EXPECT_EQ(refused.outcome, UpdateOutcome::BadPackage);
+    ASSERT_TRUE(refused.fault);
+    EXPECT_EQ(refused.fault->message, bad.logLine);
     EXPECT_EQ(host.log, (Log{kVersion, bad.logLine}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kExit}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(sent(), (Commands{kHello, kExit}));
+    EXPECT_TRUE(host.timer);
     EXPECT_EQ(emulator.bootloader().erases(), 0u);
     EXPECT_TRUE(emulator.bootloader().state().flash.empty());
     EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}),
@@ -253,17 +314,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadPackage{"OtherKey",
                    [](UpdateFixture& f, std::filesystem::path) {
-                       f.Offer(kThreeLines, std::vector<std::uint8_t>(16, 0x11));
+                       f.offer(kThreeLines, std::vector<std::uint8_t>(16, 0x11));
                    },
-                   kThreeLines, DecryptFaultLine(-1)},
+                   kThreeLines, decryptFaultLine(PackageResult::WrongHeader)},
         BadPackage{"SizeNotBlocks",
                    [](UpdateFixture&, std::filesystem::path p) {
                        std::ofstream(p, std::ios::binary | std::ios::app) << 'x';
                    },
-                   kThreeLines, DecryptFaultLine(-2)},
+                   kThreeLines, decryptFaultLine(PackageResult::WrongSize)},
         BadPackage{"CutShort",  // 40 plaintext bytes: cut after the second of three body blocks
                    [](UpdateFixture&, std::filesystem::path p) { Resize(p, 48); },
-                   "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n", DecryptFaultLine(-3)},
+                   "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n", decryptFaultLine(PackageResult::Truncated)},
         BadPackage{"Unreadable",
                    [](UpdateFixture& f, std::filesystem::path) { f.host.package = f.path("missing.sfw"); },
                    kThreeLines, "Package error: the package file cannot be opened"},
@@ -280,22 +341,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
-    Offer(kThreeLines);
+    offer(kThreeLines);
     bool hookRan = false;
     host.onBetween = [&] {
         hookRan = true;
-        update.imgUPFClick();
+        EXPECT_TRUE(update.running());
+        EXPECT_EQ(update.run().outcome, UpdateOutcome::Busy);
     };
-    update.imgUPFClick();
+    EXPECT_FALSE(update.running());
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
+    EXPECT_FALSE(update.running());
     EXPECT_TRUE(hookRan);
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
-    EXPECT_EQ(Sent(), (Commands{kHello, kSession, kData, kData, kExit}));
+    EXPECT_EQ(sent(), (Commands{kHello, kSession, kData, kData, kExit}));
 
     const SessionPad first = update.sessionPad();
     host.onBetween = nullptr;
-    state.Family = ServoFamily::FamilyA;
-    update.imgUPFClick();
+    findServo();
+    update.run();
     EXPECT_NE(update.sessionPad(), first);
+}
+
+TEST_F(UpdateTest, AnUpdateThatThrowsIsNoLongerRunning) {
+    offer(kThreeLines);
+    update.setPackageKey(std::vector<std::uint8_t>(8, 0x5A));  // a length no cipher takes
+    EXPECT_THROW(update.run(), std::invalid_argument);
+    EXPECT_FALSE(update.running());
+
+    update.setPackageKey(packageKey());
+    findServo();
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::Done) << "a later update is not taken for a second one";
 }
 
 }  // namespace

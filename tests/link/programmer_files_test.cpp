@@ -1,5 +1,5 @@
 // Open and Save of the shared image through the view's file choice.
-#include "fake_view.h"
+#include "fake_ports.h"
 
 #include "emulator/emulator.h"
 #include "files/svo_file.h"
@@ -21,22 +21,23 @@ protected:
     std::string file(const char* name) const { return path(name).string(); }
     void save(const std::string& name) {
         view.saveChoices.push_back(name);
-        programmer.imgSaveClick();
+        EXPECT_EQ(programmer.save(), FileOutcome::Done);
     }
     void open(const std::string& name) {
         view.openChoices.push_back(name);
-        programmer.imgOpenClick();
+        EXPECT_EQ(programmer.open(), FileOutcome::Done);
     }
     // A family-A servo found by the poll.
     void withFamilyA() {
         emulator.controller().start();
-        programmer.tmr1Timer();
+        programmer.pollTick();
     }
 
     ManualClock clock;
     Emulator emulator{clock};
-    FakeView view;
-    Programmer programmer{emulator.controller(), view, clock};
+    FakePorts view;
+    Programmer programmer{emulator.controller(), view, view, view, clock};
+    AdapterEvents routed{emulator.controller(), programmer};
 };
 
 TEST_F(ProgrammerFilesTest, SaveWithoutFamilyWritesTheSharedImageAsItIs) {
@@ -77,7 +78,7 @@ TEST_F(ProgrammerFilesTest, OpenThenWriteKeepsTheServosOwnBytes) {
     writeBytes(file("in.svo"), std::vector<std::uint8_t>(95, 0x33));
     open(file("in.svo"));
     const auto before = emulator.servo().state().memory;
-    programmer.img5Click();
+    programmer.write();
     EXPECT_EQ(view.last(), "Success write parameter!");
     const auto after = emulator.servo().state().memory;
     for (std::size_t i = 64; i < 72; ++i) EXPECT_EQ(after[i], before[i]);
@@ -96,7 +97,7 @@ TEST_F(ProgrammerFilesTest, BadFilesChangeNothing) {
         SCOPED_TRACE(name);
         view.openChoices.push_back(name);
         try {
-            programmer.imgOpenClick();
+            programmer.open();
             ADD_FAILURE() << "accepted";
         } catch (const FileError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
@@ -106,14 +107,14 @@ TEST_F(ProgrammerFilesTest, BadFilesChangeNothing) {
     }
 
     view.saveChoices.push_back(file("no-such-dir/x.svo"));
-    EXPECT_THROW(programmer.imgSaveClick(), FileError);
+    EXPECT_THROW(programmer.save(), FileError);
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "nothing merged when the file cannot be created";
 }
 
 TEST_F(ProgrammerFilesTest, CancelledDialogsChangeNothing) {
     withFamilyA();
-    programmer.imgOpenClick();
-    programmer.imgSaveClick();
+    EXPECT_EQ(programmer.open(), FileOutcome::Cancelled);
+    EXPECT_EQ(programmer.save(), FileOutcome::Cancelled);
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
     EXPECT_TRUE(fs::is_empty(dir_));
 }

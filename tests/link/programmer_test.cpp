@@ -1,6 +1,6 @@
 // The Programmer's adapter link, presence poll, Read and Write, through the
 // virtual adapter and servo on a manual clock.
-#include "fake_view.h"
+#include "fake_ports.h"
 
 #include "emulator/emulator.h"
 #include "link/programmer.h"
@@ -21,7 +21,7 @@ protected:
     // Starts and lets the first tick find the servo.
     void startWithServo() {
         start();
-        programmer.tmr1Timer();
+        programmer.pollTick();
         view.log.clear();
     }
     void setIdentity(std::array<std::uint8_t, 4> identity) {
@@ -38,8 +38,9 @@ protected:
     ManualClock clock;
     Emulator emulator{clock};
     VirtualServo otherServo{VirtualServoState{"Second Adapter"}};
-    FakeView view;
-    Programmer programmer{emulator.controller(), view, clock};
+    FakePorts view;
+    Programmer programmer{emulator.controller(), view, view, view, clock};
+    AdapterEvents routed{emulator.controller(), programmer};
     const LinkState& state = programmer.state();
 };
 
@@ -74,7 +75,7 @@ TEST_F(ProgrammerTest, SecondAdapterReannouncesTheFirstAndItsServo) {
     EXPECT_EQ(view.log, (Lines{"Adapter plug-in!", "Info:Virtual Servo Adapter"}));
     EXPECT_EQ(state.ClaimedDevice, emulator.adapterDevice());
     EXPECT_FALSE(state.ServoPresent);
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_EQ(view.last(), "Servo plug-in!");
 }
 
@@ -87,14 +88,14 @@ TEST_F(ProgrammerTest, UnplugAndReplug) {
     EXPECT_FALSE(view.timer);
     EXPECT_FALSE(state.LinkUp);
     EXPECT_EQ(state.ClaimedDevice, nullptr);
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_EQ(view.log, Lines{"Adapter remove!"}) << "no Servo remove! on the removal path";
 
     emulator.controller().plug(emulator.adapterDevice());
     emulator.controller().processPendingEvents();
     EXPECT_EQ(view.log, (Lines{"Adapter plug-in!", "Info:Virtual Servo Adapter"}));
     EXPECT_TRUE(view.timer);
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_EQ(view.last(), "Servo plug-in!");
 }
 
@@ -102,7 +103,7 @@ TEST_F(ProgrammerTest, FailedClaimReportsRemovalAndStopsTheTimer) {
     // Someone else takes the adapter before the Programmer sees it arrive.
     emulator.controller().setOnArrival([&](const std::shared_ptr<HidDevice>& d) {
         emulator.controller().CheckOutByID(kAdapterVendorId, kAdapterProductId);
-        programmer.jv1Arrival(d);
+        programmer.adapterArrived(d);
     });
     start();
     EXPECT_EQ(view.log, Lines{"Adapter remove!"});
@@ -120,12 +121,12 @@ TEST_F(ProgrammerTest, PlugInTickAnnouncesAndShowsTheServo) {
     start();
     view.log.clear();
     const auto t0 = clock.now();
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.pollTick(), PollOutcome::Arrived);
 
     EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
-    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
-    EXPECT_EQ(programmer.cxlblServoName.text(), "Servo Name: QEN VSERVO01");
-    EXPECT_EQ(programmer.cxlblManuf.text(), "Manufacture: 2020/3/15");
+    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.labels().cxlblServoName.text(), "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(programmer.labels().cxlblManuf.text(), "Manufacture: 2020/3/15");
     EXPECT_EQ(programmer.editorA().rztrAngle.position(), 77);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
     EXPECT_EQ(view.familyAPageShown, 1);
@@ -144,28 +145,28 @@ TEST_F(ProgrammerTest, PlugInTickAnnouncesAndShowsTheServo) {
     EXPECT_EQ(adapter().commands()[0], query);
 
     // A further good tick announces nothing.
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.pollTick(), PollOutcome::Present);
     EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
 }
 
 TEST_F(ProgrammerTest, ServoRemovalIsLoggedAndLabelsStay) {
     startWithServo();
     servo().setServoPresent(false);
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.pollTick(), PollOutcome::Removed);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
-    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a refused reply leaves the family";
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.pollTick(), PollOutcome::Absent);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
 }
 
 TEST_F(ProgrammerTest, PollAcceptsOnlyAcknowledgeOne) {
     start();
     adapter().injectFault(0, Fault::Acknowledge2);
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_FALSE(state.ServoPresent);
     EXPECT_TRUE(view.log.size() == 2) << "no announcement";
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_TRUE(state.ServoPresent);
 }
 
@@ -175,7 +176,7 @@ TEST_F(ProgrammerTest, PollRecognisesFamilyAOnly) {
         setIdentity(identity);
         start();
         view.log.clear();
-        programmer.tmr1Timer();
+        programmer.pollTick();
         EXPECT_TRUE(view.log.empty());
         EXPECT_FALSE(state.ServoPresent);
         EXPECT_EQ(state.Family, ServoFamily::None);
@@ -186,12 +187,12 @@ TEST_F(ProgrammerTest, PollRecognisesFamilyAOnly) {
 TEST_F(ProgrammerTest, TickWithoutLinkOnlyClearsPollBusy) {
     start();
     adapter().injectFault(0, Fault::NoReply);
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.pollTick(), PollOutcome::ExchangeFailed);
     EXPECT_TRUE(state.PollBusy);
     emulator.controller().unplug("virtual:0");
     emulator.controller().processPendingEvents();
     adapter().clearRecords();
-    programmer.tmr1Timer();
+    EXPECT_EQ(programmer.pollTick(), PollOutcome::NoLink);
     EXPECT_FALSE(state.PollBusy);
     EXPECT_TRUE(adapter().records().empty());
 }
@@ -199,14 +200,14 @@ TEST_F(ProgrammerTest, TickWithoutLinkOnlyClearsPollBusy) {
 TEST_F(ProgrammerTest, FailedTickMakesReadAndWriteRefuseUntilATickCompletes) {
     startWithServo();
     adapter().injectFault(adapter().exchanges(), Fault::NoReply);
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_TRUE(state.PollBusy);
     EXPECT_TRUE(state.ServoPresent) << "a failed exchange keeps the presence flags";
-    programmer.imgReadClick();
-    programmer.img5Click();
+    EXPECT_EQ(programmer.read().outcome, ReadOutcome::NotConnected);
+    EXPECT_EQ(programmer.write(), WriteOutcome::NotConnected);
     EXPECT_EQ(view.log, (Lines{"Error 01:Please check connect of module!", "Error 05:Please check connect or module"}));
-    programmer.tmr1Timer();
-    programmer.imgReadClick();
+    programmer.pollTick();
+    EXPECT_EQ(programmer.read().outcome, ReadOutcome::Done);
     EXPECT_EQ(view.last(), "Success read parameter!");
 }
 
@@ -214,12 +215,12 @@ TEST_F(ProgrammerTest, AdapterThatMayNotBeOpenedIsExplainedOncePerClaim) {
     start();
     view.log.clear();
     for (std::size_t tick = 0; tick < 3; ++tick) adapter().injectFault(tick, Fault::NoPermission);
-    for (int tick = 0; tick < 3; ++tick) programmer.tmr1Timer();
+    for (int tick = 0; tick < 3; ++tick) programmer.pollTick();
     ASSERT_EQ(view.log.size(), 1u);
     EXPECT_EQ(view.log[0].rfind("No permission to open virtual:0. Install the udev rule", 0), 0u) << view.log[0];
     EXPECT_TRUE(state.PollBusy) << "the failed tick still blocks Read and Write";
 
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_EQ(view.last(), "Servo plug-in!") << "once the rule is in, the poll finds the servo";
 
     emulator.controller().unplug("virtual:0");
@@ -228,7 +229,7 @@ TEST_F(ProgrammerTest, AdapterThatMayNotBeOpenedIsExplainedOncePerClaim) {
     emulator.controller().processPendingEvents();
     view.log.clear();
     adapter().injectFault(adapter().exchanges(), Fault::NoPermission);
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_EQ(view.log.size(), 1u) << "a new claim explains it again";
 }
 
@@ -236,6 +237,7 @@ struct FamilyCase {
     const char* name;
     std::array<std::uint8_t, 4> identity;
     ServoFamily family;
+    ReadOutcome outcome;
     Lines log;
     const char* firmware;
 };
@@ -245,21 +247,26 @@ class ReadFamilyTest : public ProgrammerTest, public ::testing::WithParamInterfa
 TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
     const FamilyCase& c = GetParam();
     startWithServo();
-    programmer.cxlbl5.setText("stale");
+    const std::string familyBName = programmer.labels().cxlbl5.text();
     setIdentity(c.identity);
     auto memory = servo().state().memory;
-    programmer.imgReadClick();
+    const ReadResult result = programmer.read();
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.servo.family, c.family);
+    EXPECT_EQ(firmwareLine(result.servo.firmware), c.firmware) << "the identity and the label agree";
+    EXPECT_EQ(result.servo.name.has_value(), c.family == ServoFamily::FamilyA);
+    EXPECT_EQ(result.servo.date.has_value(), c.family == ServoFamily::FamilyA);
     EXPECT_EQ(view.log, c.log);
     EXPECT_EQ(state.Family, c.family);
-    EXPECT_EQ(programmer.cxlblFirm.text(), c.firmware);
+    EXPECT_EQ(programmer.labels().cxlblFirm.text(), c.firmware);
     if (c.family == ServoFamily::None) {
-        EXPECT_EQ(programmer.cxlbl7.text(), "Firmware: ");
-        EXPECT_EQ(programmer.cxlblServoName.text(), "Servo Name: ");
-        EXPECT_EQ(programmer.cxlbl5.text(), "Servo Name: ");
-        EXPECT_EQ(programmer.cxlblManuf.text(), "Manufacture: ");
-        EXPECT_EQ(programmer.cxlbl6.text(), "Manufacture: ");
+        EXPECT_EQ(programmer.labels().cxlbl7.text(), "Firmware: ");
+        EXPECT_EQ(programmer.labels().cxlblServoName.text(), "Servo Name: ");
+        EXPECT_EQ(programmer.labels().cxlbl5.text(), "Servo Name: ");
+        EXPECT_EQ(programmer.labels().cxlblManuf.text(), "Manufacture: ");
+        EXPECT_EQ(programmer.labels().cxlbl6.text(), "Manufacture: ");
     } else {
-        EXPECT_EQ(programmer.cxlbl5.text(), "stale") << "Read never writes the family-B labels";
+        EXPECT_EQ(programmer.labels().cxlbl5.text(), familyBName) << "Read never writes the family-B labels";
     }
     if (c.family == ServoFamily::FamilyB) {
         EXPECT_EQ(programmer.editorB().rztr3.position(), memory[18]);
@@ -270,12 +277,17 @@ TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
 INSTANTIATE_TEST_SUITE_P(
     Families, ReadFamilyTest,
     ::testing::Values(
-        FamilyCase{"A", {3, 0x01, 0x0A, 0x03}, ServoFamily::FamilyA, {"Success read parameter!"}, "Firmware: V010A03"},
-        FamilyCase{"BAnyVersion", {4, 0xFF, 0x00, 0x7E}, ServoFamily::FamilyB, {"Success read parameter!"}, "Firmware: VFF007E"},
-        FamilyCase{"C", {2, 0x02, 0x0A, 0x01}, ServoFamily::FamilyC, {}, "Firmware: V020A01"},
-        FamilyCase{"Code3Middle0B", {3, 0x01, 0x0B, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
-        FamilyCase{"Code2Middle09", {2, 0x01, 0x09, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "},
-        FamilyCase{"Code9", {9, 0x01, 0x0A, 0x03}, ServoFamily::None, {"Error 02:Please check connect of module!"}, "Firmware: "}),
+        FamilyCase{"A", {3, 0x01, 0x0A, 0x03}, ServoFamily::FamilyA, ReadOutcome::Done, {"Success read parameter!"},
+                   "Firmware: V010A03"},
+        FamilyCase{"BAnyVersion", {4, 0xFF, 0x00, 0x7E}, ServoFamily::FamilyB, ReadOutcome::Done,
+                   {"Success read parameter!"}, "Firmware: VFF007E"},
+        FamilyCase{"C", {2, 0x02, 0x0A, 0x01}, ServoFamily::FamilyC, ReadOutcome::Done, {}, "Firmware: V020A01"},
+        FamilyCase{"Code3Middle0B", {3, 0x01, 0x0B, 0x03}, ServoFamily::None, ReadOutcome::NotIdentified,
+                   {"Error 02:Please check connect of module!"}, "Firmware: "},
+        FamilyCase{"Code2Middle09", {2, 0x01, 0x09, 0x03}, ServoFamily::None, ReadOutcome::NotIdentified,
+                   {"Error 02:Please check connect of module!"}, "Firmware: "},
+        FamilyCase{"Code9", {9, 0x01, 0x0A, 0x03}, ServoFamily::None, ReadOutcome::NotIdentified,
+                   {"Error 02:Please check connect of module!"}, "Firmware: "}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct InformationCase {
@@ -296,6 +308,8 @@ TEST_P(InformationLineTest, NameAndDateLinesFromTheImage) {
     for (std::size_t i = 0; i < 3; ++i) image.setByte(48 + i, c.date[i]);
     EXPECT_EQ(servoNameLine(image), c.nameLine);
     EXPECT_EQ(manufactureLine(image), c.dateLine);
+    EXPECT_EQ(servoNameLine(servoName(image)), c.nameLine) << "the name as an identity value";
+    EXPECT_EQ(manufactureLine(manufactureDate(image)), c.dateLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,22 +328,25 @@ TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     startWithServo();
     const auto first = adapter().exchanges();
     adapter().injectFault(first, Fault::Refuse);  // identity
-    programmer.imgReadClick();
+    EXPECT_EQ(programmer.read().outcome, ReadOutcome::NotIdentified);
     EXPECT_EQ(view.last(), "Error 02:Please check connect of module!");
     EXPECT_EQ(state.Family, ServoFamily::None);
 
     adapter().injectFault(first + 2, Fault::ErrorByte);  // first image chunk
-    programmer.imgReadClick();
+    const ReadResult imageFailed = programmer.read();
+    EXPECT_EQ(imageFailed.outcome, ReadOutcome::ImageFailed);
+    EXPECT_EQ(imageFailed.servo.firmware, "V010A03") << "identified before the image failed";
+    EXPECT_FALSE(imageFailed.servo.name);
     EXPECT_EQ(view.last(), "Error 03:Can't read parameter!");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a failed image read keeps the family";
-    EXPECT_EQ(programmer.cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
 }
 
 TEST_F(ProgrammerTest, ReadPacesIdentityAndImage) {
     startWithServo();
     adapter().clearRecords();
     const auto t0 = clock.now();
-    programmer.imgReadClick();
+    programmer.read();
     std::vector<long> times;
     for (const auto& r : adapter().records())
         if (r.fromHost) times.push_back(static_cast<long>((r.time - t0).count() / 1000));
@@ -340,7 +357,7 @@ TEST_F(ProgrammerTest, WriteMergesTheEditorIntoTheServosImage) {
     startWithServo();
     programmer.editorA().rztrAngle.setPosition(200);
     const auto before = servo().state().memory;
-    programmer.img5Click();
+    EXPECT_EQ(programmer.write(), WriteOutcome::Done);
     EXPECT_EQ(view.log, Lines{"Success write parameter!"});
     const auto after = servo().state().memory;
     EXPECT_EQ(after[4], 200);
@@ -360,11 +377,11 @@ TEST_F(ProgrammerTest, FamilyCReadAndWriteAreByteExact) {
     std::iota(s.memory.begin(), s.memory.end(), std::uint8_t{0x80});
     servo().setState(s);
     start();
-    programmer.tmr1Timer();  // a family-C servo is no servo to the poll
-    programmer.imgReadClick();
+    programmer.pollTick();  // a family-C servo is no servo to the poll
+    programmer.read();
     EXPECT_EQ(state.Family, ServoFamily::FamilyC);
     programmer.editorA().rztrAngle.setPosition(3);
-    programmer.img5Click();
+    programmer.write();
     EXPECT_EQ(view.last(), "Success write parameter!");
     EXPECT_EQ(servo().state().memory, s.memory);
     const auto commands = adapter().commands();
@@ -374,20 +391,20 @@ TEST_F(ProgrammerTest, FamilyCReadAndWriteAreByteExact) {
 
 TEST_F(ProgrammerTest, WriteGuardAndFailures) {
     start();
-    programmer.img5Click();  // no family yet
+    EXPECT_EQ(programmer.write(), WriteOutcome::NotConnected);  // no family yet
     EXPECT_EQ(view.last(), "Error 05:Please check connect or module");
-    programmer.tmr1Timer();
+    programmer.pollTick();
 
     const auto servoBefore = servo().state().memory;
     adapter().injectFault(adapter().exchanges() + 1, Fault::Refuse);  // second read-back chunk
     programmer.editorA().rztrAngle.setPosition(9);
-    programmer.img5Click();
+    EXPECT_EQ(programmer.write(), WriteOutcome::ReadBackFailed);
     EXPECT_EQ(view.last(), "Error 04:Can't read parameter!");
     EXPECT_EQ(servo().state().memory, servoBefore);
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
 
     adapter().injectFault(adapter().exchanges() + 3, Fault::Refuse);  // second write chunk
-    programmer.img5Click();
+    EXPECT_EQ(programmer.write(), WriteOutcome::WriteFailed);
     EXPECT_EQ(view.last(), "Error 06:Can't write parameter!");
     EXPECT_EQ(programmer.sharedImage().byte(4), 9) << "the merged image stays for a later Save";
 }
@@ -395,18 +412,18 @@ TEST_F(ProgrammerTest, WriteGuardAndFailures) {
 TEST_F(ProgrammerTest, FamilyFromReadLastsUntilTheNextTick) {
     setIdentity({4, 1, 2, 3});
     start();
-    programmer.tmr1Timer();
-    programmer.imgReadClick();
+    programmer.pollTick();
+    programmer.read();
     EXPECT_EQ(state.Family, ServoFamily::FamilyB);
-    programmer.tmr1Timer();
+    programmer.pollTick();
     EXPECT_EQ(state.Family, ServoFamily::None);
-    programmer.img5Click();
+    programmer.write();
     EXPECT_EQ(view.last(), "Error 05:Please check connect or module");
 }
 
-TEST_F(ProgrammerTest, FormDestroyReleasesTheAdapter) {
+TEST_F(ProgrammerTest, ReleaseGivesTheAdapterBack) {
     start();
-    programmer.FormDestroy();
+    programmer.release();
     EXPECT_FALSE(emulator.controller().isClaimed(emulator.adapter()));
     EXPECT_EQ(state.ClaimedDevice, nullptr);
 }

@@ -3,7 +3,7 @@
 // under the umockdev preload library, which redirects /sys, /dev and udev to
 // a test bed built here.
 #include "adapter_bed.h"
-#include "fake_view.h"
+#include "fake_ports.h"
 #include "umockdev_preload.h"
 
 #include "emulator/virtual_adapter.h"
@@ -56,6 +56,7 @@ protected:
     }
 
     void TearDown() override {
+        routed.reset();
         programmer.reset();
         controller.reset();
         bed.reset();
@@ -65,7 +66,8 @@ protected:
 
     void makeProgrammer() {
         controller = std::make_unique<HidrawController>();
-        programmer = std::make_unique<Programmer>(*controller, view, clock);
+        programmer = std::make_unique<Programmer>(*controller, view, view, view, clock);
+        routed = std::make_unique<AdapterEvents>(*controller, *programmer);
     }
 
     // Waits (bounded) for the monitor to have an event, then delivers it.
@@ -77,9 +79,10 @@ protected:
 
     std::unique_ptr<AdapterBed> bed;
     ManualClock clock;
-    FakeView view;
+    FakePorts view;
     std::unique_ptr<HidrawController> controller;
     std::unique_ptr<Programmer> programmer;
+    std::unique_ptr<AdapterEvents> routed;
 };
 
 TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
@@ -90,19 +93,19 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     EXPECT_EQ(programmer->state().ClaimedDevice->path(), "/dev/hidraw0");
     EXPECT_EQ(bed->opens(), 0) << "the node is opened on first use, not at the claim";
 
-    programmer->tmr1Timer();
+    programmer->pollTick();
     EXPECT_EQ(bed->opens(), 1);
     EXPECT_EQ(view.last(), "Servo plug-in!");
-    EXPECT_EQ(programmer->cxlblFirm.text(), "Firmware: V010A03");
-    EXPECT_EQ(programmer->cxlblServoName.text(), "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(programmer->labels().cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer->labels().cxlblServoName.text(), "Servo Name: QEN VSERVO01");
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
 
     programmer->editorA().rztrAngle.setPosition(66);
-    programmer->img5Click();
+    programmer->write();
     EXPECT_EQ(view.last(), "Success write parameter!");
     EXPECT_EQ(servoState().memory[4], 66);
     programmer->editorA().rztrAngle.setPosition(1);
-    programmer->imgReadClick();
+    programmer->read();
     EXPECT_EQ(view.last(), "Success read parameter!");
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 66);
 
@@ -115,7 +118,7 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     umockdev_testbed_uevent(bed->testbed(), testing_support::kAdapterSysfs, "add");
     deliverEvent();
     EXPECT_EQ(view.log, (std::vector<std::string>{"Adapter plug-in!", "Info:Servo Adapter \xC3\xA9"}));
-    programmer->tmr1Timer();
+    programmer->pollTick();
     EXPECT_EQ(view.last(), "Servo plug-in!");
 }
 
@@ -123,8 +126,8 @@ TEST_F(UmockdevTest, NoServoAndOnlyNodeFilter) {
     bed->setServoPresent(false);
     makeProgrammer();
     controller->start();
-    programmer->tmr1Timer();
-    programmer->imgReadClick();
+    programmer->pollTick();
+    programmer->read();
     EXPECT_EQ(view.last(), "Error 02:Please check connect of module!");
 
     HidrawController other("/dev/hidraw7");
@@ -135,7 +138,7 @@ TEST_F(UmockdevTest, NoServoAndOnlyNodeFilter) {
 TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
     makeProgrammer();
     controller->start();
-    programmer->tmr1Timer();
+    programmer->pollTick();
     ASSERT_EQ(view.last(), "Servo plug-in!");
 
     // A refusal the adapter sent after its command's read had given up.
@@ -143,7 +146,7 @@ TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
     ASSERT_EQ(::write(bed->deviceEnd(), late.data(), late.size()), static_cast<ssize_t>(late.size()));
     pollfd p{bed->deviceEnd(), POLLOUT, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
-    programmer->imgReadClick();
+    programmer->read();
     EXPECT_EQ(view.last(), "Success read parameter!");
     EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
 }
@@ -153,7 +156,7 @@ TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
 TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
     makeProgrammer();
     controller->start();
-    programmer->tmr1Timer();
+    programmer->pollTick();
     ASSERT_EQ(view.last(), "Servo plug-in!");
     const auto memoryBefore = servoState().memory;
 
@@ -174,15 +177,15 @@ TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
         programmer->editorA().rztrAngle.setPosition(3);
         bed->cutReply(c.exchange, c.length);
         if (c.command[0] == 'W') {
-            programmer->img5Click();
+            programmer->write();
         } else {
-            programmer->imgReadClick();
+            programmer->read();
         }
         EXPECT_EQ(view.last(), c.line);
         EXPECT_EQ(servoState().memory, memoryBefore);
         EXPECT_EQ(programmer->state().ClaimedDevice->lastError(), DeviceError::ShortReport);
 
-        programmer->imgReadClick();
+        programmer->read();
         EXPECT_EQ(view.last(), "Success read parameter!") << "the link works again after the cut reply";
         EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
     }

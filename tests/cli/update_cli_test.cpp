@@ -1,8 +1,7 @@
 // servoctl update, package check and flash-export, run as a separate program
 // against the virtual servo, with packages made by an independent pipeline:
 // objcopy for the Intel HEX, the openssl command line for the encryption.
-#include "run_program.h"
-#include "temp_dir.h"
+#include "servoctl_fixture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,20 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using servoprog::testing_support::Outcome;
-using Args = std::vector<std::string>;
 
-class ServoctlUpdate : public servoprog::testing_support::TempDir {
+// Every program runs in the test's folder, so the file names stay relative.
+class ServoctlUpdate : public servoprog::testing_support::ServoctlTest {
 protected:
-    // Every program runs in the test's folder, so the file names stay relative.
-    Outcome Run(const std::string& program, const Args& args) const {
-        return servoprog::testing_support::runProgram(program, args, dir_);
-    }
-    Outcome Servoctl(const Args& args) const { return Run(SERVOCTL, args); }
-
     // The listing encrypted into the package container with the standard key
     // (16 bytes 0x5A): header block by ECB, body by CBC from a zero vector,
     // zero-filled to whole blocks.
-    fs::path Package(const std::string& listing, const std::string& name = "firmware.sfw") const {
+    fs::path package(const std::string& listing, const std::string& name = "firmware.sfw") const {
         const std::uint32_t length = static_cast<std::uint32_t>(listing.size());
         std::string header(16, 'x');
         for (int i = 0; i < 4; ++i) header[i] = static_cast<char>(length >> (8 * i));
@@ -42,9 +35,9 @@ protected:
         std::ofstream(path("body.bin"), std::ios::binary) << body;
         const std::string key = "5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A";
         const Outcome headerRun =
-            Run("openssl", {"enc", "-aes-128-ecb", "-nopad", "-K", key, "-in", "header.bin", "-out", "header.enc"});
+            run("openssl", {"enc", "-aes-128-ecb", "-nopad", "-K", key, "-in", "header.bin", "-out", "header.enc"});
         EXPECT_EQ(headerRun.exitCode, 0) << headerRun.err;
-        const Outcome bodyRun = Run("openssl", {"enc", "-aes-128-cbc", "-nopad", "-K", key, "-iv", std::string(32, '0'),
+        const Outcome bodyRun = run("openssl", {"enc", "-aes-128-cbc", "-nopad", "-K", key, "-iv", std::string(32, '0'),
                                                 "-in", "body.bin", "-out", "body.enc"});
         EXPECT_EQ(bodyRun.exitCode, 0) << bodyRun.err;
         std::ofstream(path(name), std::ios::binary) << readText(path("header.enc")) << readText(path("body.enc"));
@@ -58,17 +51,17 @@ TEST_F(ServoctlUpdate, FlashEqualsTheBinaryAfterAnUpdateFromAnObjcopyListing) {
     std::mt19937 random(42);
     for (char& byte : binary) byte = static_cast<char>(random());
     std::ofstream(path("firmware.bin"), std::ios::binary).write(binary.data(), static_cast<std::streamsize>(binary.size()));
-    ASSERT_EQ(Run("objcopy", {"-I", "binary", "-O", "ihex", "firmware.bin", "firmware.ihex"}).exitCode, 0);
-    Package("@1A2B\r\n$0000\r\n" + readText(path("firmware.ihex")));
+    ASSERT_EQ(run("objcopy", {"-I", "binary", "-O", "ihex", "firmware.bin", "firmware.ihex"}).exitCode, 0);
+    package("@1A2B\r\n$0000\r\n" + readText(path("firmware.ihex")));
 
-    const Outcome update = Servoctl({"--emulate=servo.json", "update", "firmware.sfw"});
+    const Outcome update = servoctl({"--emulate=servo.json", "update", "firmware.sfw"});
     ASSERT_EQ(update.exitCode, 0) << update.err;
     EXPECT_NE(update.err.find("Boot Version:V103\n"), std::string::npos) << update.err;
     EXPECT_NE(update.err.find("\nSuccess Update!\n"), std::string::npos) << update.err;
 
-    const Outcome exported = Servoctl({"--emulate=servo.json", "flash-export", "flash.hex"});
+    const Outcome exported = servoctl({"--emulate=servo.json", "flash-export", "flash.hex"});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
-    ASSERT_EQ(Run("objcopy", {"-I", "ihex", "-O", "binary", "flash.hex", "flash.bin"}).exitCode, 0);
+    ASSERT_EQ(run("objcopy", {"-I", "ihex", "-O", "binary", "flash.hex", "flash.bin"}).exitCode, 0);
     EXPECT_EQ(readText(path("flash.bin")), std::string(binary.begin(), binary.end()));
 }
 
@@ -90,10 +83,10 @@ TEST_F(ServoctlUpdate, PackageCheckReportsSoundAndFaultyPackages) {
          "Package error: not a firmware package for this key (its header does not decrypt)"},
     };
     for (const auto& c : cases) {
-        Package(c.listing);
+        package(c.listing);
         Args arguments{"package", "check", "firmware.sfw", "--json"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const Outcome run = Servoctl(arguments);
+        const Outcome run = servoctl(arguments);
         EXPECT_EQ(run.exitCode, c.code) << ::testing::PrintToString(c.options) << run.err;
         const nlohmann::json result = nlohmann::json::parse(run.out);
         EXPECT_EQ(result["ok"], c.ok) << run.out;
@@ -108,8 +101,8 @@ TEST_F(ServoctlUpdate, PackageCheckReportsSoundAndFaultyPackages) {
 }
 
 TEST_F(ServoctlUpdate, RefusalsAndUsageErrorsKeepTheirExitCodes) {
-    Package("@1A2B\n:02001000AA55EE\n", "bad.sfw");
-    Package("@1A2C\n:02001000AA55EF\n", "other.sfw");
+    package("@1A2B\n:02001000AA55EE\n", "bad.sfw");
+    package("@1A2C\n:02001000AA55EF\n", "other.sfw");
     const struct {
         Args arguments;
         int code;
@@ -122,11 +115,11 @@ TEST_F(ServoctlUpdate, RefusalsAndUsageErrorsKeepTheirExitCodes) {
         {{"package", "check", "bad.sfw", "--boot-id", "1A2"}, 2, "4 hexadecimal digits"},
     };
     for (const auto& c : cases) {
-        const Outcome run = Servoctl(c.arguments);
+        const Outcome run = servoctl(c.arguments);
         EXPECT_EQ(run.exitCode, c.code) << ::testing::PrintToString(c.arguments);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << ::testing::PrintToString(c.arguments) << ": " << run.err;
     }
-    const Outcome exported = Servoctl({"--emulate=servo.json", "flash-export", "flash.hex"});
+    const Outcome exported = servoctl({"--emulate=servo.json", "flash-export", "flash.hex"});
     EXPECT_EQ(readText(path("flash.hex")), ":00000001FF\r\n") << "a refused package programs nothing";
 }
 

@@ -1,7 +1,6 @@
 // servoctl list, info, read, save and write end to end on the virtual servo,
 // whose state file carries the servo from one run to the next.
-#include "run_program.h"
-#include "temp_dir.h"
+#include "servoctl_fixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,25 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using servoprog::testing_support::Outcome;
-using Args = std::vector<std::string>;
 
-class ServoctlDeviceTest : public servoprog::testing_support::TempDir {
+class ServoctlDeviceTest : public servoprog::testing_support::ServoctlTest {
 protected:
-    void SetUp() override {
-        TempDir::SetUp();
-        state = path("servo.json").string();
+    void setState(const nlohmann::json& servo) const {
+        std::ofstream(stateFile()) << nlohmann::json{{"servo", servo}}.dump();
     }
-
-    static Outcome servoctl(const Args& args) { return servoprog::testing_support::runProgram(SERVOCTL_PATH, args); }
-    Outcome emulated(Args args) {
-        args.insert(args.begin(), "--emulate=" + state);
-        return servoctl(args);
-    }
-    void setState(const nlohmann::json& servo) {
-        std::ofstream(state) << nlohmann::json{{"servo", servo}}.dump();
-    }
-
-    std::string state;
 };
 
 TEST_F(ServoctlDeviceTest, InfoIdentifiesTheServo) {
@@ -120,12 +106,12 @@ TEST_F(ServoctlDeviceTest, FailuresExitWithTheirCodes) {
         {"save without a file", nullptr, {"save"}, 2, "FILE"},
         {"family C cannot take settings", [&] { setState({{"identity", "02010A01"}}); }, {"write", "--set", "angle=3"}, 2,
          "family C"},
-        {"bad state file", [&] { std::ofstream(state) << "{"; }, {"info"}, 3, "not a valid state file"},
+        {"bad state file", [&] { std::ofstream(stateFile()) << "{"; }, {"info"}, 3, "not a valid state file"},
         {"no adapter at the path", nullptr, {}, 1, "no adapter at"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(state);
+        fs::remove(stateFile());
         if (c.setup) c.setup();
         const Outcome run = c.arguments.empty() ? servoctl({"--device", path("hidraw9").string(), "info"})
                                             : emulated(c.arguments);
@@ -133,7 +119,7 @@ TEST_F(ServoctlDeviceTest, FailuresExitWithTheirCodes) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     // A write refused for bad settings leaves the servo as it was.
-    fs::remove(state);
+    fs::remove(stateFile());
     ASSERT_EQ(emulated({"write", "--set", "angle=77", "--set", "bogus=1"}).exitCode, 2);
     EXPECT_EQ(nlohmann::json::parse(emulated({"read", "--json"}).out)["angle"], 120);
 }

@@ -1,17 +1,14 @@
 // servoctl svo, run as a separate program the way a user runs it.
-#include "run_program.h"
-#include "temp_dir.h"
+#include "servoctl_fixture.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
 
 using servoprog::testing_support::Outcome;
-using Args = std::vector<std::string>;
 
-class SvoCommand : public servoprog::testing_support::TempDir {
+class SvoCommand : public servoprog::testing_support::ServoctlTest {
 protected:
-    static Outcome servoctl(const Args& args) { return servoprog::testing_support::runProgram(SERVOCTL_PATH, args); }
     std::string file(const std::string& name) { return path(name).string(); }
 
     // An image with a name and a date that no editor covers.

@@ -1,7 +1,7 @@
 // servoctl package encrypt / decrypt, run as a separate process, checked
 // against itself and against the openssl command line.
-#include "reference.h"
-#include "run_program.h"
+#include "../cipher/reference.h"
+#include "servoctl_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 
 using servoprog::testing_support::Outcome;
-using servoprog::testing_support::runProgram;
-
-Outcome servoctl(const std::vector<std::string>& args) { return runProgram(SERVOCTL_PATH, args); }
 
 std::string hexOf(const Bytes& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -27,15 +24,18 @@ std::string hexOf(const Bytes& bytes) {
     return out;
 }
 
-// `openssl enc` over whole blocks, no padding, zero vector for CBC.
-void opensslEnc(bool encrypt, const char* mode, const Bytes& key, const fs::path& in, const fs::path& out) {
-    const std::string cipherName = "-aes-" + std::to_string(key.size() * 8) + "-" + mode;
-    std::vector<std::string> args{"enc", encrypt ? "-e" : "-d", cipherName, "-nopad", "-K", hexOf(key),
-                                  "-in", in.string(), "-out", out.string()};
-    if (std::string(mode) == "cbc") args.insert(args.end(), {"-iv", std::string(32, '0')});
-    const Outcome r = runProgram("openssl", args);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-}
+class CipherPackageCli : public servoprog::testing_support::ServoctlTest {
+protected:
+    // `openssl enc` over whole blocks, no padding, zero vector for CBC.
+    void opensslEnc(bool encrypt, const char* mode, const Bytes& key, const fs::path& in, const fs::path& out) const {
+        const std::string cipherName = "-aes-" + std::to_string(key.size() * 8) + "-" + mode;
+        Args args{"enc", encrypt ? "-e" : "-d", cipherName, "-nopad", "-K", hexOf(key), "-in", in.string(), "-out",
+                  out.string()};
+        if (std::string(mode) == "cbc") args.insert(args.end(), {"-iv", std::string(32, '0')});
+        const Outcome r = run("openssl", args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+};
 
 Bytes concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -53,24 +53,22 @@ Bytes headerRecord(std::size_t length) {
     return header;
 }
 
-TEST(CipherPackageCli, RoundTripOfEverySizeUpToAHundredBytes) {
-    testing::TempDir dir;
+TEST_F(CipherPackageCli, RoundTripOfEverySizeUpToAHundredBytes) {
     std::mt19937 rng(100);
     for (std::size_t size = 0; size <= 100; ++size) {
         SCOPED_TRACE(size);
         const Bytes plain = testing::randomBytes(rng, size);
-        testing::writeFile(dir / "plain", plain);
-        ASSERT_EQ(servoctl({"package", "encrypt", (dir / "plain").string(), (dir / "p.sfw").string()}).exitCode, 0);
-        EXPECT_EQ(fs::file_size(dir / "p.sfw"), 16 + (size + 15) / 16 * 16);
-        const Outcome r = servoctl({"package", "decrypt", (dir / "p.sfw").string(), (dir / "back").string()});
+        testing::writeFile(path("plain"), plain);
+        ASSERT_EQ(servoctl({"package", "encrypt", (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
+        EXPECT_EQ(fs::file_size(path("p.sfw")), 16 + (size + 15) / 16 * 16);
+        const Outcome r = servoctl({"package", "decrypt", (path("p.sfw")).string(), (path("back")).string()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_EQ(testing::readFile(dir / "back"), plain);
+        ASSERT_EQ(testing::readFile(path("back")), plain);
     }
 }
 
-class CipherPackageCliKeys : public ::testing::TestWithParam<int> {
+class CipherPackageCliKeys : public CipherPackageCli, public ::testing::WithParamInterface<int> {
 protected:
-    testing::TempDir dir;
     std::mt19937 rng{static_cast<unsigned>(GetParam())};
     Bytes key = testing::randomBytes(rng, static_cast<std::size_t>(GetParam()));
     std::string keyOption() const { return "--package-key=" + hexOf(key); }
@@ -78,26 +76,26 @@ protected:
 
 TEST_P(CipherPackageCliKeys, OneMebibyteRoundTrip) {
     const Bytes plain = testing::randomBytes(rng, std::size_t{1} << 20);
-    testing::writeFile(dir / "plain", plain);
-    ASSERT_EQ(servoctl({"package", "encrypt", keyOption(), (dir / "plain").string(), (dir / "p.sfw").string()}).exitCode, 0);
-    EXPECT_EQ(testing::readFile(dir / "p.sfw"), testing::referenceContainer(key, plain));
-    ASSERT_EQ(servoctl({"package", "decrypt", keyOption(), (dir / "p.sfw").string(), (dir / "back").string()}).exitCode, 0);
-    EXPECT_EQ(testing::readFile(dir / "back"), plain);
+    testing::writeFile(path("plain"), plain);
+    ASSERT_EQ(servoctl({"package", "encrypt", keyOption(), (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
+    EXPECT_EQ(testing::readFile(path("p.sfw")), testing::referenceContainer(key, plain));
+    ASSERT_EQ(servoctl({"package", "decrypt", keyOption(), (path("p.sfw")).string(), (path("back")).string()}).exitCode, 0);
+    EXPECT_EQ(testing::readFile(path("back")), plain);
 }
 
 TEST_P(CipherPackageCliKeys, ContainerMadeByOpensslDecrypts) {
     for (std::size_t size : {0u, 20u, 1000u}) {
         SCOPED_TRACE(size);
         const Bytes plain = testing::randomBytes(rng, size);
-        testing::writeFile(dir / "header", headerRecord(size));
-        testing::writeFile(dir / "body", zeroFilled(plain));
-        opensslEnc(true, "ecb", key, dir / "header", dir / "header.enc");
-        opensslEnc(true, "cbc", key, dir / "body", dir / "body.enc");
-        testing::writeFile(dir / "p.sfw", concat(testing::readFile(dir / "header.enc"), testing::readFile(dir / "body.enc")));
+        testing::writeFile(path("header"), headerRecord(size));
+        testing::writeFile(path("body"), zeroFilled(plain));
+        opensslEnc(true, "ecb", key, path("header"), path("header.enc"));
+        opensslEnc(true, "cbc", key, path("body"), path("body.enc"));
+        testing::writeFile(path("p.sfw"), concat(testing::readFile(path("header.enc")), testing::readFile(path("body.enc"))));
 
-        const Outcome r = servoctl({"package", "decrypt", keyOption(), (dir / "p.sfw").string(), (dir / "back").string()});
+        const Outcome r = servoctl({"package", "decrypt", keyOption(), (path("p.sfw")).string(), (path("back")).string()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(testing::readFile(dir / "back"), plain);
+        EXPECT_EQ(testing::readFile(path("back")), plain);
     }
 }
 
@@ -105,27 +103,26 @@ TEST_P(CipherPackageCliKeys, ContainerMadeByServoctlDecryptsWithOpenssl) {
     for (std::size_t size : {0u, 20u, 1000u}) {
         SCOPED_TRACE(size);
         const Bytes plain = testing::randomBytes(rng, size);
-        testing::writeFile(dir / "plain", plain);
-        ASSERT_EQ(servoctl({"package", "encrypt", keyOption(), (dir / "plain").string(), (dir / "p.sfw").string()}).exitCode, 0);
-        const Bytes container = testing::readFile(dir / "p.sfw");
+        testing::writeFile(path("plain"), plain);
+        ASSERT_EQ(servoctl({"package", "encrypt", keyOption(), (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
+        const Bytes container = testing::readFile(path("p.sfw"));
         ASSERT_GE(container.size(), 16u);
-        testing::writeFile(dir / "header.enc", Bytes(container.begin(), container.begin() + 16));
-        testing::writeFile(dir / "body.enc", Bytes(container.begin() + 16, container.end()));
-        opensslEnc(false, "ecb", key, dir / "header.enc", dir / "header");
-        opensslEnc(false, "cbc", key, dir / "body.enc", dir / "body");
-        EXPECT_EQ(testing::readFile(dir / "header"), headerRecord(size));
-        EXPECT_EQ(testing::readFile(dir / "body"), zeroFilled(plain));
+        testing::writeFile(path("header.enc"), Bytes(container.begin(), container.begin() + 16));
+        testing::writeFile(path("body.enc"), Bytes(container.begin() + 16, container.end()));
+        opensslEnc(false, "ecb", key, path("header.enc"), path("header"));
+        opensslEnc(false, "cbc", key, path("body.enc"), path("body"));
+        EXPECT_EQ(testing::readFile(path("header")), headerRecord(size));
+        EXPECT_EQ(testing::readFile(path("body")), zeroFilled(plain));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(KeySizes, CipherPackageCliKeys, ::testing::Values(16, 24, 32));
 
-TEST(CipherPackageCli, DefaultKeyIsTheFirmwarePackageKey) {
-    testing::TempDir dir;
+TEST_F(CipherPackageCli, DefaultKeyIsTheFirmwarePackageKey) {
     const Bytes plain(50, 'L');
-    testing::writeFile(dir / "plain", plain);
-    ASSERT_EQ(servoctl({"package", "encrypt", (dir / "plain").string(), (dir / "p.sfw").string()}).exitCode, 0);
-    EXPECT_EQ(testing::readFile(dir / "p.sfw"), testing::referenceContainer(Bytes(16, 0x5A), plain));
+    testing::writeFile(path("plain"), plain);
+    ASSERT_EQ(servoctl({"package", "encrypt", (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
+    EXPECT_EQ(testing::readFile(path("p.sfw")), testing::referenceContainer(Bytes(16, 0x5A), plain));
 }
 
 struct Failure {
@@ -141,18 +138,17 @@ void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
 
 Bytes keep(Bytes c) { return c; }
 
-class CipherPackageCliFailures : public ::testing::TestWithParam<Failure> {};
+class CipherPackageCliFailures : public CipherPackageCli, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(CipherPackageCliFailures, DecryptSaysWhyAndRemovesItsOutput) {
     const Failure& f = GetParam();
-    testing::TempDir dir;
-    const fs::path in = dir / "in.sfw", out = dir / "out";
+    const fs::path in = path("in.sfw"), out = path("out");
     if (f.alter) {
         std::mt19937 rng(40);
         testing::writeFile(in, f.alter(testing::referenceContainer(Bytes(16, 0x5A), testing::randomBytes(rng, 40))));
     }
     testing::writeFile(out, Bytes{'o', 'l', 'd'});
-    std::vector<std::string> args{"package", "decrypt"};
+    Args args{"package", "decrypt"};
     args.insert(args.end(), f.options.begin(), f.options.end());
     args.insert(args.end(), {in.string(), out.string()});
     const Outcome r = servoctl(args);
@@ -175,15 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"KeyNotHex", keep, {"--package-key", std::string(31, '5') + "Z"}, 2, "hexadecimal", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(CipherPackageCli, EncryptOfAMissingFileFailsWithoutOutput) {
-    testing::TempDir dir;
-    const Outcome r = servoctl({"package", "encrypt", (dir / "missing").string(), (dir / "p.sfw").string()});
+TEST_F(CipherPackageCli, EncryptOfAMissingFileFailsWithoutOutput) {
+    const Outcome r = servoctl({"package", "encrypt", (path("missing")).string(), (path("p.sfw")).string()});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir / "p.sfw"));
+    EXPECT_FALSE(fs::exists(path("p.sfw")));
 }
 
-TEST(CipherPackageCli, HelpShowsAnExample) {
+TEST_F(CipherPackageCli, HelpShowsAnExample) {
     for (const char* command : {"encrypt", "decrypt"}) {
         const Outcome r = servoctl({"package", command, "--help"});
         EXPECT_EQ(r.exitCode, 0);

@@ -1,6 +1,6 @@
-#include "editor_io.h"
+#include "cli/editor_io.h"
 
-#include "command.h"
+#include "cli/command.h"
 #include "params/codec.h"
 #include "params/setting_table.h"
 

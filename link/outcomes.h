@@ -1,0 +1,75 @@
+// What the Programmer's commands tell their caller. Each outcome has one
+// fixed log line (or none), which the Programmer writes as it returns; callers
+// decide what to do next from the value, never from the line.
+#pragma once
+
+#include "link_state.h"
+
+#include "params/parameter_image.h"
+
+#include <optional>
+#include <string>
+
+namespace servoprog {
+
+enum class ReadOutcome {
+    Done,           // identified and read: "Success read parameter!" (none for family C)
+    NotConnected,   // no link, or the poll is busy: "Error 01:..."
+    NotIdentified,  // no answer, or one of no known family: "Error 02:..."
+    ImageFailed,    // identified, but the image read failed: "Error 03:..."
+};
+
+enum class WriteOutcome {
+    Done,            // "Success write parameter!"
+    NotConnected,    // no link, no family, or the poll is busy: "Error 05:..."
+    ReadBackFailed,  // "Error 04:..."; neither servo nor shared image changed
+    WriteFailed,     // "Error 06:..."; the shared image holds the merged values
+};
+
+// Open and Save. A file that cannot be read or written is a FileError
+// (files/svo_file.h), not an outcome.
+enum class FileOutcome {
+    Done,
+    Cancelled,  // the user chose no file: nothing changed
+};
+
+enum class PollOutcome {
+    NoLink,          // no adapter: only PollBusy cleared
+    ExchangeFailed,  // the identity query or its reply failed: PollBusy stays set
+    Absent,          // no family-A servo answered, and none did before
+    Present,         // the family-A servo announced before still answers
+    Arrived,         // "Servo plug-in!": labels and editor show the servo
+    ArrivedUnread,   // "Servo plug-in!", but its image could not be read
+    Removed,         // "Servo remove!"
+};
+
+// The servo's identity as Read found it.
+struct ServoInfo {
+    ServoFamily family = ServoFamily::None;
+    // "V010A03"; empty when the servo was not identified.
+    std::string firmware;
+    // Family A, once its image is read: the name and date as the information
+    // labels show them after their captions ("QEN VSERVO01", "2020/3/15").
+    std::optional<std::string> name;
+    std::optional<std::string> date;
+};
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::NotConnected;
+    ServoInfo servo;
+};
+
+// "QEN " and image bytes 64..71 up to the first zero, each byte one character
+// (Latin-1, given out as UTF-8).
+std::string servoName(const ParameterImage& image);
+// "2020/3/15" from bytes 50 (year - 2000), 49 and 48, without leading zeros.
+std::string manufactureDate(const ParameterImage& image);
+
+// The information labels' lines: caption, a blank, the value.
+std::string firmwareLine(const std::string& firmware);
+std::string servoNameLine(const std::string& name);
+std::string manufactureLine(const std::string& date);
+std::string servoNameLine(const ParameterImage& image);
+std::string manufactureLine(const ParameterImage& image);
+
+}  // namespace servoprog
