@@ -168,7 +168,8 @@ VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const 
                                 run.contains("data") && run["data"].is_string();
             const auto bytes = shaped ? hexToBytes(run["data"].get<std::string>()) : std::nullopt;
             const std::uint64_t address = shaped ? run["address"].get<std::uint64_t>() : 0;
-            if (!bytes || address + bytes->size() > 0x10000)
+            // Apart, so that no address wraps the sum back into range.
+            if (!bytes || address > 0xFFFF || bytes->size() > 0x10000 - address)
                 throw fail(".flash\" entries must be {\"address\": 0-65535, \"data\": hexadecimal digits} inside 64 KiB");
             for (std::size_t i = 0; i < bytes->size(); ++i)
                 state.flash[static_cast<std::uint16_t>(address + i)] = (*bytes)[i];

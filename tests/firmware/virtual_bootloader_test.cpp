@@ -184,6 +184,9 @@ TEST_F(BootloaderStateFile, RejectsABadSection) {
         R"({"bootloader": {"id": "1A2G"}})",
         R"({"bootloader": {"flash": [{"address": 65535, "data": "0102"}]}})",
         R"({"bootloader": {"flash": [{"address": 1, "data": "012"}]}})",
+        R"({"bootloader": {"flash": [{"address": 65536, "data": ""}]}})",
+        // The end wraps past 2^64 back into range.
+        R"({"bootloader": {"flash": [{"address": 18446744073709551615, "data": "00"}]}})",
     };
     for (const char* section : sections) {
         std::ofstream(file) << section;
