@@ -90,7 +90,7 @@ nlohmann::json readStateFile(const std::string& fileName) {
     text << in.rdbuf();
     try {
         return nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // a number out of range is not a parse_error
         throw StateFileError(fileName + ": not a valid state file (" + e.what() + ")");
     }
 }

@@ -155,6 +155,7 @@ TEST_F(StateFileTest, AMissingPresentKeyMeansAServoIsThere) {
 TEST_F(StateFileTest, BadFilesAreRefusedNamingFileAndKey) {
     const std::pair<const char*, const char*> cases[] = {
         {"{ not json", "not a valid state file"},
+        {R"({"servo": {"present": true}, "note": 1e400})", "not a valid state file"},
         {"[]", "must be an object"},
         {R"({"servo": {"memory": "00"}})", "servo.memory"},
         {R"({"servo": {"identity": "0301ZZ03"}})", "servo.identity"},
