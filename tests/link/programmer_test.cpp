@@ -375,6 +375,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "Servo Name: QEN \\x1b[2J"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Read and Write leave a command header and data in the shared command
+// buffer; the poll's query must carry none of it.
+TEST_F(ProgrammerTest, PollQueryIsZeroedAfterReadAndWrite) {
+    auto s = servo().state();
+    std::iota(s.memory.begin() + 59, s.memory.end(), std::uint8_t{0x40});
+    servo().setState(s);
+    startWithServo();
+    Report query{};
+    query[0] = 4, query[1] = CMD_IDENTIFY, query[4] = 4;
+    EXPECT_EQ(programmer.read().outcome, ReadOutcome::Done);
+    programmer.pollTick();
+    EXPECT_EQ(adapter().commands().back(), query) << "after a Read";
+    EXPECT_EQ(programmer.write(), WriteOutcome::Done);
+    programmer.pollTick();
+    EXPECT_EQ(adapter().commands().back(), query) << "after a Write";
+}
+
 TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     startWithServo();
     const auto first = adapter().exchanges();
