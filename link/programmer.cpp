@@ -2,6 +2,7 @@
 
 #include "device/timeouts.h"
 
+#include "base/printable.h"
 #include "base/utf8.h"
 #include "files/svo_file.h"
 
@@ -53,7 +54,9 @@ std::string servoName(const ParameterImage& image) {
         if (c == 0) break;
         appendUtf8(name, c);
     }
-    return name;
+    // The name is the servo's to choose: a newline or escape byte in it must
+    // not forge a log line or drive the terminal that shows it.
+    return escapeUnprintable(name);
 }
 
 std::string manufactureDate(const ParameterImage& image) {
@@ -120,7 +123,8 @@ void Programmer::AdapterConnected() {
     permissionReported_ = false;
     log_.clear();
     log_.append("Adapter plug-in!");
-    log_.append("Info:" + state_.ClaimedDevice->productName());
+    // The product string is the adapter's to choose, as the servo's name is.
+    log_.append("Info:" + escapeUnprintable(state_.ClaimedDevice->productName()));
     ShowConnection(true);
     timer_.start();
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace servoprog {
@@ -321,8 +322,75 @@ INSTANTIATE_TEST_SUITE_P(
         InformationCase{"EndsAtTheFirstZero", {'S', '1', 0, 'Z'}, {31, 12, 99}, "Servo Name: QEN S1",
                         "Manufacture: 2099/12/31"},
         InformationCase{"BytesAreUnsigned", {0xE9}, {255, 255, 255}, "Servo Name: QEN \xC3\xA9",
-                        "Manufacture: 2255/255/255"}),
+                        "Manufacture: 2255/255/255"},
+        // The servo's own bytes must not forge a line or drive a terminal.
+        InformationCase{"NewlineIsEscaped", {'A', '\n', 'B'}, {15, 3, 20}, "Servo Name: QEN A\\nB",
+                        "Manufacture: 2020/3/15"},
+        InformationCase{"EscapeByteIsEscaped", {0x1B, '[', '2', 'J'}, {15, 3, 20}, "Servo Name: QEN \\x1b[2J",
+                        "Manufacture: 2020/3/15"},
+        InformationCase{"LatinOneControlIsEscaped", {'A', 0x9B, 'B'}, {15, 3, 20}, "Servo Name: QEN A\\u009bB",
+                        "Manufacture: 2020/3/15"}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// The adapter's product string and the servo's name come from the device:
+// shown with control bytes written out, ordinary text (UTF-8 included) as is.
+struct DeviceTextCase {
+    const char* name;
+    const char* product;
+    std::vector<std::uint8_t> servoName;
+    const char* infoLine;
+    const char* nameLine;
+};
+
+class DeviceTextTest : public ProgrammerTest, public ::testing::WithParamInterface<DeviceTextCase> {};
+
+TEST_P(DeviceTextTest, ProductAndServoNameAreShownEscaped) {
+    const DeviceTextCase& c = GetParam();
+    auto s = servo().state();
+    s.productName = c.product;
+    std::fill(s.memory.begin() + 64, s.memory.begin() + 72, 0);
+    std::copy(c.servoName.begin(), c.servoName.end(), s.memory.begin() + 64);
+    servo().setState(s);
+    start();
+    EXPECT_EQ(view.log, (Lines{"Adapter plug-in!", c.infoLine}));
+    programmer.pollTick();
+    EXPECT_EQ(programmer.labels().cxlblServoName.text(), c.nameLine);
+    const ReadResult read = programmer.read();
+    ASSERT_TRUE(read.servo.name);
+    EXPECT_EQ(servoNameLine(*read.servo.name), c.nameLine);
+    for (const auto& line : view.log) {
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DeviceTextTest,
+    ::testing::Values(
+        DeviceTextCase{"Ordinary", "Servo Adapter \xC3\xA9", {'V', 'S', '1'}, "Info:Servo Adapter \xC3\xA9",
+                       "Servo Name: QEN VS1"},
+        DeviceTextCase{"Newline", "Adapter\nServo plug-in!", {'A', '\n', 'B'}, "Info:Adapter\\nServo plug-in!",
+                       "Servo Name: QEN A\\nB"},
+        DeviceTextCase{"Escape", "\x1b[2JAdapter", {0x1B, '[', '2', 'J'}, "Info:\\x1b[2JAdapter",
+                       "Servo Name: QEN \\x1b[2J"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Read and Write leave a command header and data in the shared command
+// buffer; the poll's query must carry none of it.
+TEST_F(ProgrammerTest, PollQueryIsZeroedAfterReadAndWrite) {
+    auto s = servo().state();
+    std::iota(s.memory.begin() + 59, s.memory.end(), std::uint8_t{0x40});
+    servo().setState(s);
+    startWithServo();
+    Report query{};
+    query[0] = 4, query[1] = CMD_IDENTIFY, query[4] = 4;
+    EXPECT_EQ(programmer.read().outcome, ReadOutcome::Done);
+    programmer.pollTick();
+    EXPECT_EQ(adapter().commands().back(), query) << "after a Read";
+    EXPECT_EQ(programmer.write(), WriteOutcome::Done);
+    programmer.pollTick();
+    EXPECT_EQ(adapter().commands().back(), query) << "after a Write";
+}
 
 TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     startWithServo();

@@ -17,11 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
+#include <thread>
 #include <vector>
 
 namespace servoprog {
@@ -190,6 +193,91 @@ TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
         EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
     }
 }
+
+// A reply that comes after the host gave up, and an adapter pulled out in
+// the middle of a command, on the real backend: the command fails with its
+// line, and the link works again (after an unplug, once the adapter is back).
+enum class Mishap { Late, Unplug };
+
+struct MishapCase {
+    const char* name;
+    char command;          // 'P' poll tick, 'R' Read, 'W' Write
+    std::size_t exchange;  // counted from the command's first report
+    Mishap mishap;
+    const char* line;      // nullptr: the tick logs nothing
+    bool servoKept;        // failed before anything was written
+};
+
+void PrintTo(const MishapCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplyMishapTest : public UmockdevTest, public ::testing::WithParamInterface<MishapCase> {};
+
+TEST_P(ReplyMishapTest, CommandFailsAndTheLinkRecovers) {
+    const MishapCase& c = GetParam();
+    makeProgrammer();
+    controller->start();
+    programmer->pollTick();
+    ASSERT_EQ(view.last(), "Servo plug-in!");
+    const auto memoryBefore = servoState().memory;
+    view.log.clear();
+    programmer->editorA().rztrAngle.setPosition(3);
+
+    if (c.mishap == Mishap::Late) {
+        // Well past the reply time limit of every command here.
+        bed->delayReply(c.exchange, std::chrono::milliseconds(800));
+    } else {
+        bed->unplugAt(c.exchange);
+    }
+    switch (c.command) {
+    case 'P': EXPECT_EQ(programmer->pollTick(), PollOutcome::ExchangeFailed); break;
+    case 'R': EXPECT_NE(programmer->read().outcome, ReadOutcome::Done); break;
+    case 'W': EXPECT_NE(programmer->write(), WriteOutcome::Done); break;
+    }
+    EXPECT_EQ(view.log, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    if (c.servoKept) {
+        EXPECT_EQ(servoState().memory, memoryBefore);
+    }
+
+    if (c.mishap == Mishap::Late) {
+        // The late reply is in the node before the next command goes out.
+        for (int i = 0; i < 500 && bed->lateRepliesSent() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(bed->lateRepliesSent(), 1);
+    } else {
+        deliverEvent();
+        EXPECT_EQ(view.last(), "Adapter remove!");
+        EXPECT_FALSE(programmer->state().LinkUp);
+        umockdev_testbed_uevent(bed->testbed(), testing_support::kAdapterSysfs, "add");
+        deliverEvent();
+        ASSERT_TRUE(programmer->state().LinkUp);
+    }
+    const PollOutcome tick = programmer->pollTick();
+    EXPECT_TRUE(tick == PollOutcome::Arrived || tick == PollOutcome::Present) << static_cast<int>(tick);
+    programmer->read();
+    EXPECT_EQ(view.last(), "Success read parameter!");
+    EXPECT_EQ(programmer->editorA().rztrAngle.position(), servoState().memory[4]);
+}
+
+std::vector<MishapCase> mishapCases() {
+    std::vector<MishapCase> cases;
+    for (const Mishap m : {Mishap::Late, Mishap::Unplug}) {
+        const bool late = m == Mishap::Late;
+        cases.push_back({late ? "LatePollIdentity" : "UnplugPollIdentity", 'P', 0, m, nullptr, true});
+        cases.push_back({late ? "LateReadIdentity" : "UnplugReadIdentity", 'R', 0, m,
+                         "Error 02:Please check connect of module!", true});
+        cases.push_back(
+            {late ? "LateReadSecondChunk" : "UnplugReadSecondChunk", 'R', 2, m, "Error 03:Can't read parameter!", true});
+        cases.push_back({late ? "LateWriteFirstReadBack" : "UnplugWriteFirstReadBack", 'W', 0, m,
+                         "Error 04:Can't read parameter!", true});
+        // The servo took the chunk whose answer went missing.
+        cases.push_back({late ? "LateWriteSecondChunk" : "UnplugWriteSecondChunk", 'W', 3, m,
+                         "Error 06:Can't write parameter!", false});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealBackend, ReplyMishapTest, ::testing::ValuesIn(mishapCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Adapters whose descriptions differ only where the product name comes from.
 constexpr const char* kNamingTree =

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -120,6 +121,23 @@ public:
         cutLength_ = length;
     }
 
+    // The reply to the exchange `fromNow` commands ahead goes out `delay`
+    // after its command came: past the host's time limit, it finds no read
+    // waiting for it.
+    void delayReply(std::size_t fromNow, std::chrono::milliseconds delay) {
+        std::lock_guard lock(mutex_);
+        lateExchange_ = adapter_.exchanges() + fromNow;
+        lateBy_ = delay;
+    }
+    // How many delayed replies have gone out so far.
+    int lateRepliesSent() const { return lateSent_; }
+    // At the exchange `fromNow` commands ahead the adapter goes away: no
+    // reply, and udev announces the node's removal.
+    void unplugAt(std::size_t fromNow) {
+        std::lock_guard lock(mutex_);
+        unplugExchange_ = adapter_.exchanges() + fromNow;
+    }
+
 private:
     // hidapi asks the node for its report descriptor size when it opens it;
     // the fake node answers that ioctl here (its data path is the PTY).
@@ -152,8 +170,16 @@ private:
             Report reply;
             std::size_t length = 0;
             if (adapter_.writeReport(command) && adapter_.readReport(reply, std::chrono::milliseconds(0))) {
-                length = adapter_.exchanges() - 1 == cutExchange_ ? cutLength_ : reply.size();
-                [[maybe_unused]] auto written = ::write(deviceEnd_, reply.data(), length);
+                const std::size_t exchange = adapter_.exchanges() - 1;
+                length = exchange == cutExchange_ ? cutLength_ : reply.size();
+                if (exchange == unplugExchange_) {
+                    length = 0;
+                    umockdev_testbed_uevent(testbed_, kAdapterSysfs, "remove");
+                } else {
+                    if (exchange == lateExchange_) std::this_thread::sleep_for(lateBy_);
+                    [[maybe_unused]] auto written = ::write(deviceEnd_, reply.data(), length);
+                    if (exchange == lateExchange_) ++lateSent_;
+                }
             }
             if (onExchange_) onExchange_(command, reply.data(), length);
         }
@@ -180,6 +206,10 @@ private:
     ExchangeHook onExchange_;
     std::size_t cutExchange_ = SIZE_MAX;
     std::size_t cutLength_ = 0;
+    std::size_t lateExchange_ = SIZE_MAX;
+    std::chrono::milliseconds lateBy_{0};
+    std::atomic<int> lateSent_{0};
+    std::size_t unplugExchange_ = SIZE_MAX;
 };
 
 }  // namespace servoprog::testing_support
