@@ -48,6 +48,7 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
 void addPackageCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);  // package encrypt, decrypt
 void addSvoCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);      // svo show, set, new
 void addUpdateCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);   // update, package check, flash-export
+void addBackupCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);   // backups, restore
 
 // All of them, in that order.
 void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);

@@ -3,6 +3,7 @@
 #include "command.h"
 #include "device_session.h"
 #include "editor_io.h"
+#include "safe_write.h"
 
 #include "files/svo_file.h"
 
@@ -22,6 +23,7 @@ struct DeviceOptions {
     bool json = false;
     std::string file;
     std::vector<std::string> settings;
+    bool noVerify = false;
 };
 
 ServoInfo read(DeviceSession& session) {
@@ -109,19 +111,9 @@ int save(const GlobalOptions& global, const DeviceOptions& options) {
 
 int write(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
-    const ServoFamily family = read(session).family;
-    auto& p = session.programmer();
-    if (family == ServoFamily::FamilyC && (!options.file.empty() || !options.settings.empty()))
-        throw CommandFailure(kExitUsage,
-                             "this servo is of family C, whose parameters are not interpreted: nothing from a "
-                             "file or --set can reach it");
-    if (!options.file.empty()) {
-        session.view().openFile = options.file;
-        fileStep([&] { p.open(); });
-    }
-    if (family == ServoFamily::FamilyA) applySettings(p.editorA(), options.settings);
-    if (family == ServoFamily::FamilyB) applySettings(p.editorB(), options.settings);
-    if (p.write() != WriteOutcome::Done) session.fail("writing the servo");
+    const ServoInfo servo = read(session);
+    const WriteReport report = safeWrite(session, servo, {options.file, options.settings, !options.noVerify});
+    std::cerr << backupLine(report.backup) << '\n';
     return kExitOk;
 }
 
@@ -160,7 +152,12 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
                              "NAME=VALUE, applied in the order given. Family A: " + familyASettingNames() +
                                  ". Family B: " + familyBSettingNames())
         ->allow_extra_args(false);
-    writeCommand->footer("Example: servoctl --emulate=servo.json write --set angle=120 --set inversion=true");
+    writeCommand->add_flag("--no-verify", options->noVerify,
+                           "Do not read the parameters back after writing to compare them with what was sent");
+    writeCommand->footer(
+        "Before writing, the servo's parameters are kept as a backup (see 'servoctl backups'); after it,\n"
+        "they are read back and compared with what was sent.\n"
+        "Example: servoctl --emulate=servo.json write --set angle=120 --set inversion=true");
     writeCommand->callback([&global, options, &exitCode] { exitCode = write(global, *options); });
 }
 
