@@ -8,6 +8,7 @@ void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
     addSvoCommands(app, global, exitCode);
     addUpdateCommands(app, global, exitCode);
     addBackupCommands(app, global, exitCode);
+    addDiffCommand(app, global, exitCode);
 }
 
 }  // namespace servoctl
