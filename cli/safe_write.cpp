@@ -93,10 +93,16 @@ WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const Writ
         const ParameterImage sent = p.sharedImage();
         const ImageDiff diff = compareImages(servo.family, sent, readServoImage(session));
         if (!diff.empty()) {
+            // One line, so a batch's result line carries all of it.
+            std::ostringstream differences;
+            printDiff(differences, diff);
+            std::string listed = differences.str();
+            listed.pop_back();
+            for (std::size_t at; (at = listed.find('\n')) != std::string::npos;) listed.replace(at, 1, "; ");
             std::ostringstream message;
-            message << "verify failed: the servo holds other values than were written (sent -> read back):\n";
-            printDiff(message, diff);
-            message << "the servo's parameters before the write are kept in " << report.backup.file.string();
+            message << "verify failed, the servo holds other values than were written (sent -> read back): "
+                    << listed << "\nthe servo's parameters before the write are kept in "
+                    << report.backup.file.string();
             throw CommandFailure(kExitDeviceFailure, message.str());
         }
     }

@@ -105,7 +105,7 @@ TEST_P(ServoctlVerifyTest, AServoThatStoresAByteDifferentlyFailsTheWrite) {
     const Outcome run = emulated({"write", "--set", "angle=99"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("verify failed"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("\n" + GetParam().named + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(sent -> read back): " + GetParam().named + "\n"), std::string::npos) << run.err;
     // The backup of the state before the Write is named for going back.
     ASSERT_EQ(backups().size(), 1u);
     EXPECT_NE(run.err.find(backups()[0]["file"].get<std::string>()), std::string::npos) << run.err;

@@ -80,7 +80,8 @@ TEST_F(ServoctlBatchTest, ThreeServosOneFailing) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << output;
     ASSERT_EQ(results.size(), 3u) << output;
     EXPECT_EQ(results[0], "1  QEN VSERVO01  V010A03  written\n");
-    EXPECT_EQ(results[1].rfind("2  QEN VSERVO02  V010A03  failed: verify failed", 0), 0u) << results[1];
+    EXPECT_EQ(results[1], "2  QEN VSERVO02  V010A03  failed: verify failed, the servo holds other values than "
+                          "were written (sent -> read back): byte 5: 0x4D -> 0x01\n");
     EXPECT_EQ(results[2], "3  QEN VSERVO03  V010A03  written\n");
     EXPECT_NE(output.find("Written: 2, failed: 1\n"), std::string::npos) << output;
     EXPECT_EQ(state()["servo"]["memory"].get<std::string>().substr(8, 4), "4D4D");
