@@ -13,6 +13,7 @@
 #include "unsaved_edits.h"
 #include "update_session.h"
 
+#include "backups/backup_store.h"
 #include "cipher/package_key.h"
 
 #include <QAbstractItemView>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <stdexcept>
 
 using namespace servoprog;
@@ -264,9 +266,25 @@ void TForm1::imgReadClick() {
 }
 
 void TForm1::img5Click() {
+    // The backup is kept between the Write's read-back and its write, so a
+    // backup that cannot be written stops it before the servo changes.
+    std::optional<BackupEntry> kept;
+    programmer_->setBeforeWrite([&kept](const ParameterImage& current, const ServoInfo& servo) {
+        kept = BackupStore().save(current, servo.name.value_or(""), familyName(servo.family), servo.firmware,
+                                  std::chrono::system_clock::now());
+    });
+    WriteOutcome outcome = WriteOutcome::NotConnected;
+    try {
+        outcome = programmer_->write();
+    } catch (const BackupError& e) {
+        programmer_->setBeforeWrite(nullptr);
+        status_->showBackupFailed(QString::fromStdString(e.what()));
+        return;
+    }
+    programmer_->setBeforeWrite(nullptr);
+    if (kept) status_->showBackup(QString::fromStdString(kept->file.string()));
     // What the servo now holds is what the editor shows.
-    if (programmer_->write() == WriteOutcome::Done && programmer_->state().Family == ServoFamily::FamilyA)
-        edits_->kept();
+    if (outcome == WriteOutcome::Done && programmer_->state().Family == ServoFamily::FamilyA) edits_->kept();
 }
 
 void TForm1::imgOpenClick() {

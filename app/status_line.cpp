@@ -81,6 +81,17 @@ void StatusLine::showPending(bool pending) {
     placeFile();
 }
 
+void StatusLine::showBackup(const QString& path) {
+    hint_->setText(hint_->fontMetrics().elidedText("Backup: " + QFileInfo(path).fileName(), Qt::ElideMiddle,
+                                                   hint_->width()));
+    hint_->setToolTip(QDir::toNativeSeparators(path));
+}
+
+void StatusLine::showBackupFailed(const QString& reason) {
+    hint_->setText("Nothing written: no backup could be kept");
+    hint_->setToolTip(reason);
+}
+
 // The mark at the right end, the name before it, shortened in the middle
 // when it does not fit.
 void StatusLine::placeFile() {

@@ -32,6 +32,12 @@ public:
     // Whether the mark shows.
     void showPending(bool pending);
 
+    // In the hint's place after a Write: the backup it kept of what the
+    // servo held (its name, its path in the tooltip), or why it wrote
+    // nothing when no backup could be kept (the reason in the tooltip).
+    void showBackup(const QString& path);
+    void showBackupFailed(const QString& reason);
+
 private:
     void placeFile();
 

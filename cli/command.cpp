@@ -7,6 +7,8 @@ void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
     addPackageCommands(app, global, exitCode);
     addSvoCommands(app, global, exitCode);
     addUpdateCommands(app, global, exitCode);
+    addBackupCommands(app, global, exitCode);
+    addDiffCommand(app, global, exitCode);
 }
 
 }  // namespace servoctl

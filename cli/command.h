@@ -19,6 +19,7 @@ enum ExitCode : int {
     kExitDeviceFailure = 1,  // the adapter or servo failed or refused
     kExitUsage = 2,          // the command line is wrong
     kExitBadInput = 3,       // an input file is missing, unreadable or malformed
+    kExitDiffers = 4,        // diff: the two sides differ
 };
 
 // Options given before (or after) the command name.
@@ -48,6 +49,8 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
 void addPackageCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);  // package encrypt, decrypt
 void addSvoCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);      // svo show, set, new
 void addUpdateCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);   // update, package check, flash-export
+void addBackupCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);   // backups, restore
+void addDiffCommand(CLI::App& app, const GlobalOptions& global, int& exitCode);      // diff
 
 // All of them, in that order.
 void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);

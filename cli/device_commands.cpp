@@ -3,15 +3,20 @@
 #include "command.h"
 #include "device_session.h"
 #include "editor_io.h"
+#include "safe_write.h"
 
+#include "device/timeouts.h"
 #include "files/svo_file.h"
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace servoctl {
 namespace {
@@ -22,6 +27,9 @@ struct DeviceOptions {
     bool json = false;
     std::string file;
     std::vector<std::string> settings;
+    bool noVerify = false;
+    bool each = false;
+    unsigned count = 0;  // with --each: how many servos; 0 until Ctrl-C
 };
 
 ServoInfo read(DeviceSession& session) {
@@ -109,20 +117,75 @@ int save(const GlobalOptions& global, const DeviceOptions& options) {
 
 int write(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
-    const ServoFamily family = read(session).family;
-    auto& p = session.programmer();
-    if (family == ServoFamily::FamilyC && (!options.file.empty() || !options.settings.empty()))
-        throw CommandFailure(kExitUsage,
-                             "this servo is of family C, whose parameters are not interpreted: nothing from a "
-                             "file or --set can reach it");
-    if (!options.file.empty()) {
-        session.view().openFile = options.file;
-        fileStep([&] { p.open(); });
-    }
-    if (family == ServoFamily::FamilyA) applySettings(p.editorA(), options.settings);
-    if (family == ServoFamily::FamilyB) applySettings(p.editorB(), options.settings);
-    if (p.write() != WriteOutcome::Done) session.fail("writing the servo");
+    const ServoInfo servo = read(session);
+    const WriteReport report = safeWrite(session, servo, {options.file, options.settings, !options.noVerify});
+    std::cerr << backupLine(report.backup) << '\n';
     return kExitOk;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+// Polls as the window does, at its pace, until the servo is there (or gone),
+// or Ctrl-C. Each poll asks the virtual servo's state file anew.
+bool waitForServo(DeviceSession& session, bool present) {
+    while (!interrupted) {
+        const PollOutcome outcome = session.programmer().pollTick();
+        const bool there = outcome == PollOutcome::Arrived || outcome == PollOutcome::ArrivedUnread ||
+                           outcome == PollOutcome::Present;
+        const bool gone = outcome == PollOutcome::Absent || outcome == PollOutcome::Removed;
+        if (present ? there : gone) return true;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return false;
+}
+
+// One servo of a batch: its line's name, firmware and result.
+std::string writeOne(DeviceSession& session, const DeviceOptions& options, std::string& name,
+                     std::string& firmware) {
+    const ReadResult result = session.programmer().read();
+    firmware = result.servo.firmware.empty() ? "-" : result.servo.firmware;
+    name = result.servo.name.value_or("-");
+    try {
+        if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
+        const WriteReport report = safeWrite(session, result.servo, {options.file, options.settings, !options.noVerify});
+        std::cerr << backupLine(report.backup) << '\n';
+        return "written";
+    } catch (const CommandFailure& e) {
+        std::cerr << "servoctl: " << e.what() << '\n';
+        const std::string message = e.what();
+        return "failed: " + message.substr(0, message.find('\n'));
+    }
+}
+
+int writeEach(const GlobalOptions& global, const DeviceOptions& options) {
+    // A file that cannot be read stops the batch before any servo.
+    if (!options.file.empty()) fileStep([&] { loadSvo(options.file); });
+    DeviceSession session(global);
+    session.connect();
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ::sigaction(SIGINT, &action, &previous);
+    unsigned written = 0;
+    unsigned failed = 0;
+    for (unsigned number = 1; options.count == 0 || number <= options.count; ++number) {
+        std::cerr << "Waiting for servo " << number << "...\n";
+        if (!waitForServo(session, true)) break;
+        std::string name;
+        std::string firmware;
+        const std::string result = writeOne(session, options, name, firmware);
+        ++(result == "written" ? written : failed);
+        std::cout << number << "  " << name << "  " << firmware << "  " << result << std::endl;
+        if (number == options.count) break;
+        std::cerr << "Unplug servo " << number << ".\n";
+        if (!waitForServo(session, false)) break;
+    }
+    ::sigaction(SIGINT, &previous, nullptr);
+    std::cout << "Written: " << written << ", failed: " << failed << std::endl;
+    return failed > 0 ? kExitDeviceFailure : kExitOk;
 }
 
 }  // namespace
@@ -160,8 +223,23 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
                              "NAME=VALUE, applied in the order given. Family A: " + familyASettingNames() +
                                  ". Family B: " + familyBSettingNames())
         ->allow_extra_args(false);
-    writeCommand->footer("Example: servoctl --emulate=servo.json write --set angle=120 --set inversion=true");
-    writeCommand->callback([&global, options, &exitCode] { exitCode = write(global, *options); });
+    writeCommand->add_flag("--no-verify", options->noVerify,
+                           "Do not read the parameters back after writing to compare them with what was sent");
+    writeCommand->footer(
+        "Before writing, the servo's parameters are kept as a backup (see 'servoctl backups'); after it,\n"
+        "they are read back and compared with what was sent.\n"
+        "Example: servoctl --emulate=servo.json write --set angle=120 --set inversion=true\n"
+        "Example: servoctl write model.svo --each --count 10");
+    auto* each = writeCommand->add_flag(
+        "--each", options->each,
+        "Write every servo plugged in, one after the other: wait for a servo, write it, wait for it to be "
+        "unplugged; one line each (number, name, firmware, result), then a summary");
+    writeCommand->add_option("--count", options->count, "With --each: stop after N servos (default: at Ctrl-C)")
+        ->needs(each)
+        ->check(CLI::PositiveNumber);
+    writeCommand->callback([&global, options, &exitCode] {
+        exitCode = options->each ? writeEach(global, *options) : write(global, *options);
+    });
 }
 
 }  // namespace servoctl

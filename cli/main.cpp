@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
         "  servoctl write --set angle=120\n"
         "Run 'servoctl COMMAND --help' for a command's options.\n"
         "Exit status: 0 success, 1 the adapter or servo failed or refused,\n"
-        "2 the command line is wrong, 3 an input file is missing, unreadable or malformed.");
+        "2 the command line is wrong, 3 an input file is missing, unreadable or malformed,\n"
+        "4 diff found differences.");
 
     GlobalOptions global;
     app.add_option("--emulate", global.emulate,

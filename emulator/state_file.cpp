@@ -71,6 +71,16 @@ VirtualServoState stateFromJson(const nlohmann::json& document, const std::strin
             state.identity = fromHex<IdentityReply::kSize>(*identity, "servo.identity", fileName);
         if (auto* memory = member(*servo, "memory", "servo", fileName))
             state.memory = fromHex<kImageSize>(*memory, "servo.memory", fileName);
+        if (auto* stores = member(*servo, "stores_byte", "servo", fileName)) {
+            const auto* offset = member(*stores, "offset", "servo.stores_byte", fileName);
+            const auto* as = member(*stores, "as", "servo.stores_byte", fileName);
+            if (!offset || !offset->is_number_unsigned() || offset->get<unsigned>() >= kImageSize || !as ||
+                !as->is_number_unsigned() || as->get<unsigned>() > 0xFF)
+                throw StateFileError(fileName +
+                                     ": \"servo.stores_byte\" must hold \"offset\" (0 to 94) and \"as\" (0 to 255)");
+            state.storesByte = VirtualServoState::StoredByte{offset->get<unsigned>(),
+                                                             static_cast<std::uint8_t>(as->get<unsigned>())};
+        }
     }
     return state;
 }
@@ -81,6 +91,10 @@ void stateToJson(const VirtualServoState& state, nlohmann::json& document) {
     document["servo"]["present"] = state.servoPresent;
     document["servo"]["identity"] = bytesToHex(state.identity);
     document["servo"]["memory"] = bytesToHex(state.memory);
+    if (state.storesByte)
+        document["servo"]["stores_byte"] = {{"offset", state.storesByte->offset}, {"as", state.storesByte->value}};
+    else
+        document["servo"].erase("stores_byte");
 }
 
 nlohmann::json readStateFile(const std::string& fileName) {

@@ -69,6 +69,8 @@ Report VirtualServo::memory(const Report& command) {
         std::memcpy(reply.data() + ReplyReport::kData, &state_.memory[address], length);
     } else {
         std::memcpy(&state_.memory[address], command.data() + CommandReport::kData, length);
+        if (const auto& fault = state_.storesByte; fault && fault->offset >= address && fault->offset < address + length)
+            state_.memory[fault->offset] = fault->value;
         changed({ServoChange::Kind::Memory, address, length});
     }
     return reply;

@@ -31,6 +31,14 @@ struct VirtualServoState {
     bool servoPresent = true;
     std::array<std::uint8_t, IdentityReply::kSize> identity{kIdentityFamilyA, 0x01, kVersionMiddleAC, 0x03};
     std::array<std::uint8_t, kImageSize> memory = defaultMemory();
+    // A faulty servo: whatever a write sends for byte `offset`, it keeps
+    // `value` there, so a read-back differs from what was written.
+    struct StoredByte {
+        unsigned offset = 0;
+        std::uint8_t value = 0;
+        friend bool operator==(const StoredByte&, const StoredByte&) = default;
+    };
+    std::optional<StoredByte> storesByte;
 
     // A plausible family-A image: standard range, angle 120, name "VSERVO01",
     // made 2020/3/15.

@@ -185,7 +185,8 @@ PollOutcome Programmer::poll() {
     PollOutcome outcome = state_.ServoPresent ? PollOutcome::Present : PollOutcome::Absent;
     if (!state_.ServoPresentBefore && state_.ServoPresent) {
         clock_.sleep(kChunkPause);
-        labels_.cxlblFirm.setText(firmwareLine(versionText(identity)));
+        firmware_ = versionText(identity);
+        labels_.cxlblFirm.setText(firmwareLine(firmware_));
         std::array<std::uint8_t, kImageSize> buffer{};
         outcome = PollOutcome::ArrivedUnread;
         if (transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
@@ -240,6 +241,7 @@ ReadResult Programmer::readServo() {
     }
     result.servo.family = family;
     result.servo.firmware = versionText(identity);
+    firmware_ = result.servo.firmware;
     labels_.cxlblFirm.setText(firmwareLine(result.servo.firmware));
     clock_.sleep(kChunkPause);
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
@@ -269,7 +271,18 @@ WriteOutcome Programmer::writeServo() {
     std::array<std::uint8_t, kImageSize> buffer{};
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize))
         return WriteOutcome::ReadBackFailed;
-    image_ = ParameterImage(buffer);
+    const ParameterImage current(buffer);
+    if (beforeWrite_) {
+        ServoInfo servo;
+        servo.family = state_.Family;
+        servo.firmware = firmware_;
+        if (state_.Family == ServoFamily::FamilyA) {
+            servo.name = servoName(current);
+            servo.date = manufactureDate(current);
+        }
+        beforeWrite_(current, servo);
+    }
+    image_ = current;
     if (state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(editorA_, image_);
     if (state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(editorB_, image_);
     const bool written =

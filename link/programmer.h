@@ -27,6 +27,7 @@
 #include "params/family_b_editor.h"
 #include "params/parameter_image.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,16 @@ public:
     // write failed).
     ReadResult read();
     WriteOutcome write();
+
+    // Called by Write with the image its read-back found on the servo, before
+    // the editor is merged into it and before anything is sent. It keeps
+    // that image (a backup) so a Write can be undone; an exception it throws
+    // leaves write() with nothing written, the shared image as it was and no
+    // log line, so the caller reports why. The wire traffic stays as without
+    // it. `servo`: the family, the firmware the last identification found,
+    // and for family A the name read back.
+    using BeforeWrite = std::function<void(const ParameterImage& current, const ServoInfo& servo)>;
+    void setBeforeWrite(BeforeWrite hook) { beforeWrite_ = std::move(hook); }
     FileOutcome open();
     FileOutcome save();
 
@@ -107,6 +118,8 @@ private:
     FamilyBEditor editorB_;
     ServoLabels labels_;
     bool permissionReported_ = false;
+    BeforeWrite beforeWrite_;
+    std::string firmware_;  // the last identification's, for BeforeWrite
 };
 
 // Routes a controller's arrival and unplug events to a Programmer for as long

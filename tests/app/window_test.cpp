@@ -140,6 +140,15 @@ class WindowTest : public QObject {
         return widget == nullptr ? QString() : widget->objectName();
     }
 
+    // The backups' folder inside the test's own, for one test.
+    struct DataHome {
+        explicit DataHome(const QString& folder) : before(qgetenv("XDG_DATA_HOME")) {
+            qputenv("XDG_DATA_HOME", folder.toUtf8());
+        }
+        ~DataHome() { qputenv("XDG_DATA_HOME", before); }
+        QByteArray before;
+    };
+
 private slots:
     void initTestCase() {
         // The faces the program draws with, as servoprog sets them up.
@@ -424,6 +433,45 @@ private slots:
         const auto& memory = rig->emulator.servo().state().memory;
         QCOMPARE(memory[4], 150);
         QCOMPARE(memory[10] * 256 + memory[11], 321);
+    }
+
+    // The backup is of what the servo held before the Write; the log says
+    // nothing new, the banner names it.
+    void writeKeepsABackupAndNamesItInTheBanner() {
+        const DataHome home(path("data"));
+        plugInServo();
+        child<QSlider>("rztrAngle")->setValue(150);
+        click("vgbtnWrite");
+        QCOMPARE(log().last(), "Success write parameter!");
+        const QDir folder(path("data/servoprog/backups"));
+        const QStringList backups = folder.entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY(backups[0].endsWith("_A_V010A03_QEN-VSERVO01.svo"));
+        // Its name may be cut short to fit; the tooltip holds it whole.
+        QVERIFY(text("lblHint").startsWith("Backup: 20"));
+        QCOMPARE(child<QLabel>("lblHint")->toolTip(), folder.filePath(backups[0]));
+        std::ifstream in(folder.filePath(backups[0]).toStdString(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        QCOMPARE(bytes.size(), std::size_t{95});
+        QCOMPARE(static_cast<unsigned char>(bytes[4]), 120);
+        QCOMPARE(rig->emulator.servo().state().memory[4], 150);
+    }
+
+    void aBackupThatCannotBeKeptStopsTheWrite() {
+        const DataHome home(path("data"));
+        {
+            // A file where the folder would be.
+            QFile inTheWay(path("data"));
+            QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        }
+        plugInServo();
+        const QStringList before = log();
+        child<QSlider>("rztrAngle")->setValue(150);
+        click("vgbtnWrite");
+        QCOMPARE(log(), before);
+        QCOMPARE(text("lblHint"), "Nothing written: no backup could be kept");
+        QVERIFY(!child<QLabel>("lblHint")->toolTip().isEmpty());
+        QCOMPARE(rig->emulator.servo().state().memory[4], 120);
     }
 
     void saveThenOpenThroughTheDialogs() {

@@ -38,7 +38,11 @@ protected:
 
     ManualClock clock;
     Emulator emulator{clock};
-    VirtualServo otherServo{VirtualServoState{"Second Adapter"}};
+    VirtualServo otherServo{[] {
+        VirtualServoState second;
+        second.productName = "Second Adapter";
+        return second;
+    }()};
     FakePorts view;
     Programmer programmer{emulator.controller(), view, view, view, clock};
     AdapterEvents routed{emulator.controller(), programmer};

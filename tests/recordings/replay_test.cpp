@@ -78,7 +78,9 @@ Replayed splitTrace(const std::string& err) {
     for (const std::string& line : lines(err)) {
         const std::size_t close = line.find("] ");
         if (line.rfind("[", 0) != 0 || close == std::string::npos || close + 2 >= line.size()) {
-            replayed.log += line + '\n';
+            // A Write's backup is named by the time of the run: which file it
+            // is cannot match a recording, only that one was kept.
+            replayed.log += (line.rfind("Backup: ", 0) == 0 ? std::string("Backup: <kept>") : line) + '\n';
             continue;
         }
         if (line[close + 2] != '>' || line.find("(not sent") != std::string::npos) continue;

@@ -5,12 +5,20 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace servoprog::testing_support {
 
 class ServoctlTest : public TempDir {
+public:
+    // Each test's backups in its own folder, so a listing sees only them.
+    void SetUp() override {
+        TempDir::SetUp();
+        ::setenv("XDG_DATA_HOME", path("data").c_str(), 1);
+    }
+
 protected:
     using Args = std::vector<std::string>;
 

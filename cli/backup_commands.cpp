@@ -1,0 +1,126 @@
+// servoctl backups and restore: the parameter images kept before each Write,
+// listed, and written back through the same Write as a .svo file.
+#include "command.h"
+#include "device_session.h"
+#include "safe_write.h"
+
+#include "backups/backup_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace servoctl {
+namespace {
+
+using namespace servoprog;
+namespace fs = std::filesystem;
+
+struct BackupOptions {
+    bool json = false;
+    std::string backup;
+    bool noVerify = false;
+};
+
+// "2025-01-14 15:30:12 UTC"
+std::string timeText(std::chrono::sys_seconds time) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(time);
+    std::tm parts{};
+    ::gmtime_r(&t, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return text;
+}
+
+std::vector<BackupEntry> listBackups(const BackupStore& store) {
+    try {
+        return store.list();
+    } catch (const BackupError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    }
+}
+
+BackupStore store() {
+    try {
+        return BackupStore();
+    } catch (const BackupError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    }
+}
+
+int backups(const BackupOptions& options) {
+    const BackupStore backups = store();
+    const auto entries = listBackups(backups);
+    if (options.json) {
+        auto out = nlohmann::ordered_json::array();
+        for (const auto& entry : entries)
+            out.push_back({{"time", timeText(entry.time)},
+                           {"servo", entry.servoName},
+                           {"family", entry.family},
+                           {"firmware", entry.firmware},
+                           {"file", entry.file.string()}});
+        std::cout << out.dump() << '\n';
+        return kExitOk;
+    }
+    if (entries.empty()) std::cerr << "servoctl: no backups in " << backups.folder().string() << '\n';
+    for (const auto& entry : entries)
+        std::cout << timeText(entry.time) << "  " << (entry.servoName.empty() ? "-" : entry.servoName) << "  "
+                  << entry.firmware << "  " << entry.file.string() << '\n';
+    return kExitOk;
+}
+
+// A path as given, else a file name in the backup folder; the newest backup
+// when none is named.
+std::string chooseBackup(const std::string& named) {
+    const BackupStore backups = store();
+    if (named.empty()) {
+        const auto entries = listBackups(backups);
+        if (entries.empty())
+            throw CommandFailure(kExitBadInput, "no backups in " + backups.folder().string() + " to restore");
+        return entries.front().file.string();
+    }
+    std::error_code error;
+    if (fs::exists(named, error) || named.find('/') != std::string::npos) return named;
+    return (backups.folder() / named).string();
+}
+
+int restore(const GlobalOptions& global, const BackupOptions& options) {
+    // Chosen before the Write, whose own backup becomes the newest.
+    const std::string file = chooseBackup(options.backup);
+    DeviceSession session(global);
+    session.connect();
+    const ReadResult result = session.programmer().read();
+    if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
+    const WriteReport report = safeWrite(session, result.servo, {file, {}, !options.noVerify});
+    std::cerr << "Restored: " << file << '\n' << backupLine(report.backup) << '\n';
+    return kExitOk;
+}
+
+}  // namespace
+
+void addBackupCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
+    auto options = std::make_shared<BackupOptions>();
+
+    auto* backupsCommand = app.add_subcommand(
+        "backups", "List the backups kept before each Write, newest first: time, servo name, firmware, file");
+    backupsCommand->add_flag("--json", options->json, "Print one JSON array");
+    backupsCommand->footer(
+        "Backups live in $XDG_DATA_HOME/servoprog/backups, else ~/.local/share/servoprog/backups;\n"
+        "the newest 200 are kept.\n"
+        "Example: servoctl backups --json");
+    backupsCommand->callback([options, &exitCode] { exitCode = backups(*options); });
+
+    auto* restoreCommand = app.add_subcommand(
+        "restore", "Write a backup back to the servo as 'write BACKUP' does, the newest when none is named");
+    restoreCommand->add_option("BACKUP", options->backup,
+                               "A backup's file, by path or by its name in the backup folder");
+    restoreCommand->add_flag("--no-verify", options->noVerify,
+                             "Do not read the parameters back after writing to compare them with what was sent");
+    restoreCommand->footer("Example: servoctl restore");
+    restoreCommand->callback([&global, options, &exitCode] { exitCode = restore(global, *options); });
+}
+
+}  // namespace servoctl
