@@ -20,6 +20,7 @@ using namespace servoprog;
 
 struct DeviceOptions {
     bool json = false;
+    bool force = false;
     std::string file;
     std::vector<std::string> settings;
 };
@@ -100,6 +101,7 @@ void fileStep(const std::function<void()>& step) {
 }
 
 int save(const GlobalOptions& global, const DeviceOptions& options) {
+    refuseToReplace(options.file, options.force);
     DeviceSession session(global);
     read(session);
     session.view().saveFile = options.file;
@@ -149,6 +151,7 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
     auto* saveCommand = app.add_subcommand(
         "save", "Read the servo, then save the editor's values into a .svo file as the window's Save does");
     saveCommand->add_option("FILE", options->file, "The .svo file to write")->required();
+    saveCommand->add_flag("--force", options->force, "Replace the file if it exists");
     saveCommand->footer("Example: servoctl save my-servo.svo");
     saveCommand->callback([&global, options, &exitCode] { exitCode = save(global, *options); });
 

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
         ->default_str("");
     app.add_option("--device", global.device, "hidraw path of the adapter to use when several are plugged in");
     app.add_flag("--trace", global.trace, "Write every report sent and received to standard error");
+    app.add_flag("--quiet", global.quiet,
+                 "Print only results and errors: the window's log lines and the progress show only when a "
+                 "command fails");
 
     int exitCode = kExitOk;
     addCommands(app, global, exitCode);

@@ -65,6 +65,20 @@ TEST_F(ServoctlDeviceTest, SaveThenWriteAFileBack) {
     EXPECT_EQ(nlohmann::json::parse(emulated({"read", "--json"}).out)["angle"], 40);
 }
 
+TEST_F(ServoctlDeviceTest, SaveKeepsAnExistingFileUnlessForced) {
+    const std::string file = path("mine.svo").string();
+    std::ofstream(file) << "keep me";
+    Outcome run = emulated({"save", file});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("mine.svo already exists; add --force to replace it"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Adapter plug-in!"), std::string::npos) << "refused before the servo is read";
+    EXPECT_EQ(readText(file), "keep me");
+
+    run = emulated({"save", "--force", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readText(file).size(), 95u);
+}
+
 TEST_F(ServoctlDeviceTest, FamilyBReadShowsItsEditor) {
     setState({{"identity", "04010203"}});
     const Outcome run = emulated({"read", "--json"});
@@ -122,6 +136,27 @@ TEST_F(ServoctlDeviceTest, FailuresExitWithTheirCodes) {
     fs::remove(stateFile());
     ASSERT_EQ(emulated({"write", "--set", "angle=77", "--set", "bogus=1"}).exitCode, 2);
     EXPECT_EQ(nlohmann::json::parse(emulated({"read", "--json"}).out)["angle"], 120);
+}
+
+TEST_F(ServoctlDeviceTest, QuietPrintsResultsAndFailuresOnly) {
+    Outcome run = emulated({"--quiet", "write", "--set", "angle=99"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    run = emulated({"read", "--json", "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["angle"], 99);
+
+    // A failure shows the log it explains, then servoctl's own message.
+    setState({{"present", false}});
+    run = emulated({"--quiet", "info"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("Adapter plug-in!\nInfo:Virtual Servo Adapter\nError 02:Please check connect of module!\n"
+                            "servoctl: ",
+                            0),
+              0u)
+        << run.err;
 }
 
 TEST_F(ServoctlDeviceTest, HelpGivesAnExampleForEachCommand) {
