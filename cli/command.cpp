@@ -4,6 +4,12 @@
 
 namespace servoctl {
 
+std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
+    if (option->get_expected_min() == 0 && option->get_expected_max() == 1 && option->get_type_size() != 0)
+        return "[=" + option->get_type_name() + "]";
+    return CLI::Formatter::make_option_opts(option);
+}
+
 void refuseToReplace(const std::string& file, bool force) {
     std::error_code error;
     if (!force && std::filesystem::exists(file, error))

@@ -44,6 +44,14 @@ private:
     ExitCode code_;
 };
 
+// Help that writes an option whose value may be left out as
+// --emulate[=FILE], the way it must be typed: a value after a blank would be
+// read as the next word of the command line.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override;
+};
+
 // Throws CommandFailure(kExitUsage) when `file` exists and `force` is not
 // set: replacing a user's file takes asking for it.
 void refuseToReplace(const std::string& file, bool force);

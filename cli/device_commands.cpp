@@ -110,6 +110,7 @@ int save(const GlobalOptions& global, const DeviceOptions& options) {
 }
 
 int write(const GlobalOptions& global, const DeviceOptions& options) {
+    checkSettings(options.settings);
     DeviceSession session(global);
     const ServoFamily family = read(session).family;
     auto& p = session.programmer();

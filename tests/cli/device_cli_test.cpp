@@ -79,6 +79,41 @@ TEST_F(ServoctlDeviceTest, SaveKeepsAnExistingFileUnlessForced) {
     EXPECT_EQ(readText(file).size(), 95u);
 }
 
+TEST_F(ServoctlDeviceTest, NamedValuesReachTheServo) {
+    Outcome run = emulated({"write", "--set", "lost_signal=keep", "--set", "sensitivity=LOW"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = emulated({"read", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto values = nlohmann::json::parse(run.out);
+    EXPECT_EQ(values["lost_signal"], 1);
+    EXPECT_EQ(values["sensitivity"], 3);
+}
+
+TEST_F(ServoctlDeviceTest, SettingsAreCheckedBeforeTheDevice) {
+    // A device path that holds no adapter would fail with 1; the command
+    // line is wrong first.
+    const struct {
+        const char* setting;
+        const char* message;
+    } cases[] = {
+        {"bogus=1", "unknown setting 'bogus'"},
+        {"angle=300", "angle must be a whole number from 0 to 255"},
+        {"lost_signal=hold", "lost_signal must be 0 (Release)"},
+        {"angle", "'angle' is not a setting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const Outcome run = servoctl({"--device", path("hidraw9").string(), "write", "--set", c.setting});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("adapter"), std::string::npos) << run.err;
+    }
+    // Good settings go on to the device.
+    const Outcome run = servoctl({"--device", path("hidraw9").string(), "write", "--set", "lost_signal=keep"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no adapter at"), std::string::npos) << run.err;
+}
+
 TEST_F(ServoctlDeviceTest, FamilyBReadShowsItsEditor) {
     setState({{"identity", "04010203"}});
     const Outcome run = emulated({"read", "--json"});
@@ -157,6 +192,22 @@ TEST_F(ServoctlDeviceTest, QuietPrintsResultsAndFailuresOnly) {
                             0),
               0u)
         << run.err;
+}
+
+TEST_F(ServoctlDeviceTest, HelpShowsAnOptionalValueAsOptional) {
+    const Outcome run = servoctl({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("--emulate[=FILE]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--device TEXT"), std::string::npos) << "a required value keeps its blank";
+}
+
+TEST_F(ServoctlDeviceTest, VersionIsTheProjects) {
+    for (const Args& args : {Args{"--version"}, Args{"--emulate", "--version"}}) {
+        const Outcome run = servoctl(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "servoctl " SERVOPROG_VERSION "\n");
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 TEST_F(ServoctlDeviceTest, HelpGivesAnExampleForEachCommand) {
