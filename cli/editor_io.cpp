@@ -117,13 +117,6 @@ const std::vector<Setting<B>>& familyB() {
     return settings;
 }
 
-// Shortest text that reads back as the same double.
-std::string shortest(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 template <class Editor>
 std::string valueText(const Editor& editor, const Setting<Editor>& setting) {
     return servoprog::settingValueText(editor, setting.core);
@@ -250,8 +243,8 @@ Value parseValue(const Editor& editor, const Setting<Editor>& setting, std::stri
             } else {
                 double number = 0;
                 if (!parseWhole(text, number) || !std::isfinite(number) || !control.inUserRange(number))
-                    usage(name + " must be a number from " + shortest(control.min()) + " to " +
-                          shortest(control.max()) + quoted);
+                    usage(name + " must be a number from " + servoprog::shortestText(control.min()) + " to " +
+                          servoprog::shortestText(control.max()) + quoted);
                 return number;
             }
         },
