@@ -9,11 +9,15 @@
 #include <exception>
 
 int main(int argc, char** argv) {
-    // The usage must print where no display can be opened (over ssh, say),
-    // and the application object needs one.
+    // The usage and version must print where no display can be opened (over
+    // ssh, say), and the application object needs one.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("servoprog " SERVOPROG_VERSION);
             return 0;
         }
     }

@@ -95,7 +95,9 @@ int restore(const GlobalOptions& global, const BackupOptions& options) {
     const ReadResult result = session.programmer().read();
     if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
     const WriteReport report = safeWrite(session, result.servo, {file, {}, !options.noVerify});
-    std::cerr << "Restored: " << file << '\n' << backupLine(report.backup) << '\n';
+    // Held back under --quiet, as the rest of the log is.
+    session.log().append("Restored: " + file);
+    session.log().append(backupLine(report.backup));
     return kExitOk;
 }
 

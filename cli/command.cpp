@@ -1,6 +1,20 @@
 #include "command.h"
 
+#include <filesystem>
+
 namespace servoctl {
+
+std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
+    if (option->get_expected_min() == 0 && option->get_expected_max() == 1 && option->get_type_size() != 0)
+        return "[=" + option->get_type_name() + "]";
+    return CLI::Formatter::make_option_opts(option);
+}
+
+void refuseToReplace(const std::string& file, bool force) {
+    std::error_code error;
+    if (!force && std::filesystem::exists(file, error))
+        throw CommandFailure(kExitUsage, file + " already exists; add --force to replace it");
+}
 
 void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
     addDeviceCommands(app, global, exitCode);

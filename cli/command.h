@@ -29,6 +29,9 @@ struct GlobalOptions {
     std::optional<std::string> emulate;
     std::string device;  // --device PATH: which real adapter, empty for the first
     bool trace = false;  // --trace: every report on standard error
+    // --quiet: the window's log is held back and shown only when the command
+    // fails, so a script sees results and errors alone.
+    bool quiet = false;
 };
 
 // Thrown by a command to stop with a message on standard error and an exit code.
@@ -41,6 +44,18 @@ public:
 private:
     ExitCode code_;
 };
+
+// Help that writes an option whose value may be left out as
+// --emulate[=FILE], the way it must be typed: a value after a blank would be
+// read as the next word of the command line.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override;
+};
+
+// Throws CommandFailure(kExitUsage) when `file` exists and `force` is not
+// set: replacing a user's file takes asking for it.
+void refuseToReplace(const std::string& file, bool force);
 
 // Each adds one group of subcommands to `app`; the chosen command's callback
 // stores its exit code into `exitCode`. `global` and `exitCode` must outlive

@@ -25,6 +25,7 @@ using namespace servoprog;
 
 struct DeviceOptions {
     bool json = false;
+    bool force = false;
     std::string file;
     std::vector<std::string> settings;
     bool noVerify = false;
@@ -108,6 +109,7 @@ void fileStep(const std::function<void()>& step) {
 }
 
 int save(const GlobalOptions& global, const DeviceOptions& options) {
+    refuseToReplace(options.file, options.force);
     DeviceSession session(global);
     read(session);
     session.view().saveFile = options.file;
@@ -116,10 +118,11 @@ int save(const GlobalOptions& global, const DeviceOptions& options) {
 }
 
 int write(const GlobalOptions& global, const DeviceOptions& options) {
+    checkSettings(options.settings);
     DeviceSession session(global);
     const ServoInfo servo = read(session);
     const WriteReport report = safeWrite(session, servo, {options.file, options.settings, !options.noVerify});
-    std::cerr << backupLine(report.backup) << '\n';
+    session.log().append(backupLine(report.backup));
     return kExitOk;
 }
 
@@ -150,7 +153,7 @@ std::string writeOne(DeviceSession& session, const DeviceOptions& options, std::
     try {
         if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
         const WriteReport report = safeWrite(session, result.servo, {options.file, options.settings, !options.noVerify});
-        std::cerr << backupLine(report.backup) << '\n';
+        session.log().append(backupLine(report.backup));
         return "written";
     } catch (const CommandFailure& e) {
         std::cerr << "servoctl: " << e.what() << '\n';
@@ -212,6 +215,7 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
     auto* saveCommand = app.add_subcommand(
         "save", "Read the servo, then save the editor's values into a .svo file as the window's Save does");
     saveCommand->add_option("FILE", options->file, "The .svo file to write")->required();
+    saveCommand->add_flag("--force", options->force, "Replace the file if it exists");
     saveCommand->footer("Example: servoctl save my-servo.svo");
     saveCommand->callback([&global, options, &exitCode] { exitCode = save(global, *options); });
 

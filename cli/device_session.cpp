@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <iostream>
 
@@ -12,13 +13,23 @@ namespace servoctl {
 using namespace servoprog;
 
 void TerminalLog::append(const std::string& line) {
+    if (quiet_) {
+        held_.push_back(line);
+        return;
+    }
     if (barOpen_) out_ << '\n';
     barOpen_ = false;
     out_ << line << '\n';
 }
 
+void TerminalLog::showHeld() {
+    for (const std::string& line : held_) out_ << line << '\n';
+    held_.clear();
+    out_.flush();
+}
+
 void TerminalLog::showProgress(int percent) {
-    if (percent == shown_) return;
+    if (quiet_ || percent == shown_) return;
     shown_ = percent;
     if (!terminal_) {
         out_ << percent << "%\n";
@@ -32,7 +43,9 @@ void TerminalLog::showProgress(int percent) {
 }
 
 DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log)
-    : out_(log), log_(log, &log == &std::cerr && ::isatty(STDERR_FILENO) == 1) {
+    : out_(log),
+      log_(log, &log == &std::cerr && ::isatty(STDERR_FILENO) == 1, global.quiet),
+      uncaughtAtStart_(std::uncaught_exceptions()) {
     DeviceChoice choice{global.emulate, {}, true};
     if (!global.emulate && !global.device.empty()) {
         std::error_code error;
@@ -58,7 +71,9 @@ DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log)
     programmer_ = std::make_unique<Programmer>(*controller_, view_, log_, timer_, *clock_);
 }
 
-DeviceSession::~DeviceSession() = default;
+DeviceSession::~DeviceSession() {
+    if (std::uncaught_exceptions() > uncaughtAtStart_) log_.showHeld();
+}
 
 void DeviceSession::connect() {
     events_.emplace(*controller_, *programmer_);

@@ -26,9 +26,13 @@ namespace servoctl {
 // nothing. The firmware update's progress is a bar redrawn in place on a
 // terminal, otherwise a line for each new percentage; the next log line
 // starts below the bar.
+//
+// A quiet log holds its lines back and draws no progress; showHeld() prints
+// them, for a command that failed and whose failure they explain.
 class TerminalLog : public servoprog::MessageLog {
 public:
-    TerminalLog(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+    TerminalLog(std::ostream& out, bool terminal, bool quiet = false)
+        : out_(out), terminal_(terminal), quiet_(quiet) {}
 
     void append(const std::string& line) override;
     void clear() override {}
@@ -36,10 +40,13 @@ public:
     void repaint() override { out_.flush(); }
 
     void showProgress(int percent);
+    void showHeld();
 
 private:
     std::ostream& out_;
     bool terminal_;
+    bool quiet_;
+    std::vector<std::string> held_;
     bool barOpen_ = false;
     int shown_ = -1;
 };
@@ -70,6 +77,7 @@ public:
     // before connect(). A state file that is not valid throws
     // CommandFailure(kExitBadInput).
     explicit DeviceSession(const GlobalOptions& global, std::ostream& log = std::cerr);
+    // A quiet session that ends by an exception shows the log it held back.
     ~DeviceSession();
 
     // Routes the controller's events to the Programmer, enumerates and lets
@@ -110,6 +118,7 @@ private:
     std::unique_ptr<servoprog::Programmer> programmer_;
     std::optional<servoprog::AdapterEvents> events_;
     std::string devicePath_;
+    int uncaughtAtStart_;
 };
 
 }  // namespace servoctl

@@ -3,9 +3,13 @@
 //
 // Setting names and value forms, family A:
 //   angle 0..255, neutral -128..127, pwm 100..255, damping 50..600,
-//   sensitivity 0..3, standard_range 0..2 (whole numbers, the bars' positions);
+//   sensitivity 0..3 (Ultra High, High, Midium or medium, Low),
+//   standard_range 0..2 (500~2500 us, 900~2100 us, 1100~1900 us, the unit
+//   optional) (whole numbers, the bars' positions, or the names given);
 //   narrow_band, ssr, soft_start, inversion, overload: true or false;
-//   lost_signal 0..2 (Release, Keep Position, Go Neutral Position);
+//   lost_signal 0..2 (Release, Keep Position, Go Neutral Position; or
+//   release, keep, neutral);
+//   names compare case-insensitively, '_' or '-' standing for a blank;
 //   l1_time, l2_time, l3_time 0..10.5 (seconds), l1_power, l2_power,
 //   l3_power 29..100 (percent): numbers with '.' as the point.
 // Family B: inversion (true or false), pwm 100..255, proptl 0..255 (tenths of
@@ -39,6 +43,13 @@ void printEditorJson(std::ostream& out, const servoprog::FamilyBEditor& editor);
 // applied to the editor by then; callers write nothing when this throws.
 void applySettings(servoprog::FamilyAEditor& editor, const std::vector<std::string>& settings);
 void applySettings(servoprog::FamilyBEditor& editor, const std::vector<std::string>& settings);
+
+// Checks NAME=VALUE settings before the servo's family is known: each name
+// must be a setting of family A or B and its value one that family's
+// setting takes (a name or number in range). Whether a control is enabled
+// at that point is left to applySettings. Throws CommandFailure with
+// kExitUsage as applySettings does.
+void checkSettings(const std::vector<std::string>& settings);
 
 // "angle, neutral, ..." for help texts.
 std::string familyASettingNames();

@@ -4,10 +4,13 @@
 #include "emulator/state_file.h"
 
 #include <iostream>
+#include <memory>
+#include <string>
 
 int main(int argc, char** argv) {
     using namespace servoctl;
     CLI::App app{"servoctl - read, edit and write programmable servos and update their firmware"};
+    app.formatter(std::make_shared<HelpFormatter>());
     app.require_subcommand(1);
     app.fallthrough();
     app.footer(
@@ -24,9 +27,15 @@ int main(int argc, char** argv) {
     app.add_option("--emulate", global.emulate,
                    "Use the virtual adapter and servo; with =FILE its state lives in FILE")
         ->expected(0, 1)
+        ->type_name("FILE")
         ->default_str("");
     app.add_option("--device", global.device, "hidraw path of the adapter to use when several are plugged in");
     app.add_flag("--trace", global.trace, "Write every report sent and received to standard error");
+    app.set_version_flag("--version", std::string("servoctl ") + SERVOPROG_VERSION,
+                         "Print the version and stop");
+    app.add_flag("--quiet", global.quiet,
+                 "Print only results and errors: the window's log lines and the progress show only when a "
+                 "command fails");
 
     int exitCode = kExitOk;
     addCommands(app, global, exitCode);
@@ -36,6 +45,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         app.exit(e);

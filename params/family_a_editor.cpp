@@ -7,6 +7,11 @@
 
 namespace servoprog {
 
+std::string_view sensitivityWord(int position) {
+    static constexpr std::string_view words[] = {"Ultra High", "High", "Midium", "Low"};
+    return words[position];
+}
+
 std::string pwmPowerText(int position) { return "PWM Power: " + formatFixed(position * 100.0 / 255.0, 1) + " %"; }
 
 FamilyAEditor::FamilyAEditor() {
@@ -42,8 +47,7 @@ void FamilyAEditor::rztrPWMChange() { lbl3.setText(pwmPowerText(rztrPWM.position
 void FamilyAEditor::rztrDampingChange() { lbl4.setText("Damping Factor: " + std::to_string(rztrDamping.position())); }
 
 void FamilyAEditor::rztrSensiChange() {
-    static const char* const words[] = {"Ultra High", "High", "Midium", "Low"};
-    lbl5.setText(std::string("Sensitivity: ") + words[rztrSensi.position()]);
+    lbl5.setText("Sensitivity: " + std::string(sensitivityWord(rztrSensi.position())));
 }
 
 void FamilyAEditor::rztrPPMChange() {

@@ -7,6 +7,9 @@
 
 #include "controls.h"
 
+#include <string>
+#include <string_view>
+
 namespace servoprog {
 
 class FamilyAEditor {
@@ -67,6 +70,10 @@ public:
 
 // The double nearest 2.47 (slightly above it): the SSR angle scale.
 inline constexpr double kSsrAngleScale = 2.47;
+
+// "Ultra High", "High", "Midium" or "Low": the sensitivity label's word for a
+// bar position from 0 to 3.
+std::string_view sensitivityWord(int position);
 
 // "PWM Power: 39.2 %" for a bar position, shared by both pages.
 std::string pwmPowerText(int position);

@@ -36,13 +36,6 @@ const std::vector<ImageBits>& pulseLimits() {
     return bits;
 }
 
-// Shortest text that reads back as the same double.
-std::string shortest(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 template <class Editor>
 std::string valueText(const Editor& editor, const EditorSetting<Editor>& setting) {
     return std::visit(
@@ -52,7 +45,7 @@ std::string valueText(const Editor& editor, const EditorSetting<Editor>& setting
             if constexpr (std::is_same_v<Control, TrackBar>) return std::to_string(control.position());
             if constexpr (std::is_same_v<Control, CheckBox>) return control.checked() ? "true" : "false";
             if constexpr (std::is_same_v<Control, ComboBox>) return std::to_string(control.itemIndex());
-            if constexpr (std::is_same_v<Control, SpinEdit>) return shortest(control.value());
+            if constexpr (std::is_same_v<Control, SpinEdit>) return shortestText(control.value());
         },
         setting.control);
 }
@@ -97,6 +90,12 @@ const std::vector<EditorSetting<B>>& familyBSettings() {
         {"proptl", &B::rztr2, "0.1 s", bytes({offset::kOverloadTime1})},
     };
     return settings;
+}
+
+std::string shortestText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 std::string settingValueText(const A& editor, const EditorSetting<A>& setting) { return valueText(editor, setting); }

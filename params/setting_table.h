@@ -61,6 +61,9 @@ struct EditorSetting {
 const std::vector<EditorSetting<FamilyAEditor>>& familyASettings();
 const std::vector<EditorSetting<FamilyBEditor>>& familyBSettings();
 
+// A double in the shortest text that reads back as the same double.
+std::string shortestText(double value);
+
 std::string settingValueText(const FamilyAEditor& editor, const EditorSetting<FamilyAEditor>& setting);
 std::string settingValueText(const FamilyBEditor& editor, const EditorSetting<FamilyBEditor>& setting);
 

@@ -65,6 +65,55 @@ TEST_F(ServoctlDeviceTest, SaveThenWriteAFileBack) {
     EXPECT_EQ(nlohmann::json::parse(emulated({"read", "--json"}).out)["angle"], 40);
 }
 
+TEST_F(ServoctlDeviceTest, SaveKeepsAnExistingFileUnlessForced) {
+    const std::string file = path("mine.svo").string();
+    std::ofstream(file) << "keep me";
+    Outcome run = emulated({"save", file});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("mine.svo already exists; add --force to replace it"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Adapter plug-in!"), std::string::npos) << "refused before the servo is read";
+    EXPECT_EQ(readText(file), "keep me");
+
+    run = emulated({"save", "--force", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readText(file).size(), 95u);
+}
+
+TEST_F(ServoctlDeviceTest, NamedValuesReachTheServo) {
+    Outcome run = emulated({"write", "--set", "lost_signal=keep", "--set", "sensitivity=LOW"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = emulated({"read", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto values = nlohmann::json::parse(run.out);
+    EXPECT_EQ(values["lost_signal"], 1);
+    EXPECT_EQ(values["sensitivity"], 3);
+}
+
+TEST_F(ServoctlDeviceTest, SettingsAreCheckedBeforeTheDevice) {
+    // A device path that holds no adapter would fail with 1; the command
+    // line is wrong first.
+    const struct {
+        const char* setting;
+        const char* message;
+    } cases[] = {
+        {"bogus=1", "unknown setting 'bogus'"},
+        {"angle=300", "angle must be a whole number from 0 to 255"},
+        {"lost_signal=hold", "lost_signal must be 0 (Release)"},
+        {"angle", "'angle' is not a setting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        const Outcome run = servoctl({"--device", path("hidraw9").string(), "write", "--set", c.setting});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("adapter"), std::string::npos) << run.err;
+    }
+    // Good settings go on to the device.
+    const Outcome run = servoctl({"--device", path("hidraw9").string(), "write", "--set", "lost_signal=keep"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no adapter at"), std::string::npos) << run.err;
+}
+
 TEST_F(ServoctlDeviceTest, FamilyBReadShowsItsEditor) {
     setState({{"identity", "04010203"}});
     const Outcome run = emulated({"read", "--json"});
@@ -122,6 +171,43 @@ TEST_F(ServoctlDeviceTest, FailuresExitWithTheirCodes) {
     fs::remove(stateFile());
     ASSERT_EQ(emulated({"write", "--set", "angle=77", "--set", "bogus=1"}).exitCode, 2);
     EXPECT_EQ(nlohmann::json::parse(emulated({"read", "--json"}).out)["angle"], 120);
+}
+
+TEST_F(ServoctlDeviceTest, QuietPrintsResultsAndFailuresOnly) {
+    Outcome run = emulated({"--quiet", "write", "--set", "angle=99"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    run = emulated({"read", "--json", "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["angle"], 99);
+
+    // A failure shows the log it explains, then servoctl's own message.
+    setState({{"present", false}});
+    run = emulated({"--quiet", "info"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("Adapter plug-in!\nInfo:Virtual Servo Adapter\nError 02:Please check connect of module!\n"
+                            "servoctl: ",
+                            0),
+              0u)
+        << run.err;
+}
+
+TEST_F(ServoctlDeviceTest, HelpShowsAnOptionalValueAsOptional) {
+    const Outcome run = servoctl({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("--emulate[=FILE]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--device TEXT"), std::string::npos) << "a required value keeps its blank";
+}
+
+TEST_F(ServoctlDeviceTest, VersionIsTheProjects) {
+    for (const Args& args : {Args{"--version"}, Args{"--emulate", "--version"}}) {
+        const Outcome run = servoctl(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "servoctl " SERVOPROG_VERSION "\n");
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 TEST_F(ServoctlDeviceTest, HelpGivesAnExampleForEachCommand) {

@@ -130,6 +130,94 @@ TEST(ApplySettings, RefusesWhatTheWindowWouldNotTake) {
     }
 }
 
+TEST(ApplySettings, NamesStandForTheValuesTheWindowShows) {
+    const struct {
+        const char* setting;
+        int lostSignal;
+        int sensitivity;
+        int standardRange;
+    } cases[] = {
+        // The editor starts at lost_signal 0, sensitivity 1, standard_range 0.
+        {"lost_signal=keep", 1, 1, 0},
+        {"lost_signal=NEUTRAL", 2, 1, 0},
+        {"lost_signal=Release", 0, 1, 0},
+        {"lost_signal=Keep Position", 1, 1, 0},
+        {"lost_signal=go_neutral_position", 2, 1, 0},
+        {"lost_signal=Go-Neutral-Position", 2, 1, 0},
+        {"lost_signal=2", 2, 1, 0},
+        {"sensitivity=ultra_high", 0, 0, 0},
+        {"sensitivity=Ultra High", 0, 0, 0},
+        {"sensitivity=low", 0, 3, 0},
+        {"sensitivity=Midium", 0, 2, 0},
+        {"sensitivity=medium", 0, 2, 0},
+        {"sensitivity=HIGH", 0, 1, 0},
+        {"sensitivity=3", 0, 3, 0},
+        {"standard_range=900~2100 us", 0, 1, 1},
+        {"standard_range=1100~1900", 0, 1, 2},
+        {"standard_range=500~2500 US", 0, 1, 0},
+        {"standard_range=2", 0, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        FamilyAEditor editor;
+        ASSERT_EQ(usageError(editor, {c.setting}), "(accepted)");
+        EXPECT_EQ(editor.cbbLostPPM.itemIndex(), c.lostSignal);
+        EXPECT_EQ(editor.rztrSensi.position(), c.sensitivity);
+        EXPECT_EQ(editor.rztrPPM.position(), c.standardRange);
+    }
+}
+
+TEST(ApplySettings, RefusesNamesItDoesNotKnow) {
+    const struct {
+        const char* setting;
+        const char* message;
+    } cases[] = {
+        {"lost_signal=hold", "lost_signal must be 0 (Release), 1 (Keep Position) or 2 (Go Neutral Position), not 'hold'"},
+        {"lost_signal=", "lost_signal must be 0 (Release), 1 (Keep Position) or 2 (Go Neutral Position), not ''"},
+        {"sensitivity=4", "sensitivity must be 0 (Ultra High), 1 (High), 2 (Midium) or 3 (Low), not '4'"},
+        {"sensitivity=ultra", "sensitivity must be 0 (Ultra High), 1 (High), 2 (Midium) or 3 (Low), not 'ultra'"},
+        {"standard_range=450~1050 us",
+         "standard_range must be 0 (500~2500 us), 1 (900~2100 us) or 2 (1100~1900 us), not '450~1050 us'"},
+        {"angle=high", "angle must be a whole number from 0 to 255, not 'high'"},
+    };
+    for (const auto& c : cases) {
+        FamilyAEditor editor;
+        EXPECT_EQ(usageError(editor, {c.setting}), c.message);
+    }
+}
+
+TEST(CheckSettings, TakesWhatEitherFamilyTakesAndNoMore) {
+    const struct {
+        std::vector<std::string> settings;
+        const char* message;  // empty: accepted
+    } cases[] = {
+        {{"angle=3", "proptl=255", "lost_signal=keep"}, ""},
+        {{"pwm=255", "inversion=true"}, ""},
+        // Whether a control is enabled depends on the servo's values.
+        {{"l1_time=2"}, ""},
+        {{"bogus=1"}, "unknown setting 'bogus'; the settings are family A: angle,"},
+        {{"angle=3", "proptl=256"}, "proptl must be a whole number from 0 to 255, not '256'"},
+        {{"pwm=99"}, "pwm must be a whole number from 100 to 255, not '99'"},
+        {{"inversion=yes"}, "inversion must be true or false, not 'yes'"},
+        {{"lost_signal=hold"}, "lost_signal must be 0 (Release)"},
+        {{"angle"}, "'angle' is not a setting; write NAME=VALUE with NAME one of: family A: angle,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.front());
+        std::string error;
+        try {
+            checkSettings(c.settings);
+        } catch (const CommandFailure& e) {
+            EXPECT_EQ(e.code(), kExitUsage);
+            error = e.what();
+        }
+        if (*c.message == '\0')
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    }
+}
+
 TEST(ApplySettings, DisabledControlsAcceptTheValueTheyHold) {
     FamilyAEditor editor;
     applySettings(editor, {"l1_time=1.5", "narrow_band=true", "ssr=false", "overload=true", "l1_time=0.30000000000000004"});

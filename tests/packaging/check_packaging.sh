@@ -77,6 +77,10 @@ check_tree() {
             usage=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/$program" --help 2>&1) ||
                 fail "$program --help failed: $usage"
             grep -qi "usage" <<<"$usage" || fail "$program --help prints no usage: $usage"
+            local said
+            said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/$program" --version 2>&1) ||
+                fail "$program --version failed: $said"
+            [[ $said == "$program $version" ]] || fail "$program --version prints '$said', the project is $version"
         else
             fail "program $program not installed as an executable in /usr/bin"
         fi
@@ -133,6 +137,15 @@ check_tree() {
         local newest
         newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n1 | cut -d'"' -f2)
         [[ $newest == "$version" ]] || fail "metainfo's newest release is '$newest', the project is $version"
+    fi
+
+    if [[ " $programs " == *" servoctl "* ]]; then
+        local completion=$share/bash-completion/completions/servoctl
+        if [[ ! -f $completion ]]; then
+            fail "no bash completion for servoctl at ${completion#"$root"}"
+        elif ! bash -c 'source "$1" && complete -p servoctl' _ "$completion" >/dev/null 2>&1; then
+            fail "${completion#"$root"} does not register a completion for servoctl"
+        fi
     fi
 
     for program in $programs; do
