@@ -1,6 +1,7 @@
 // servoctl: the servo programmer on the command line, over the same core as
 // the window.
 #include "cli/command.h"
+#include "base/printable.h"
 #include "emulator/state_file.h"
 
 #include <iostream>
@@ -49,6 +50,18 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
+        // A mistyped command word is named, so the user sees which one.
+        CLI::App* command = &app;
+        for (auto chosen = command->get_subcommands(); !chosen.empty(); chosen = command->get_subcommands())
+            command = chosen.front();
+        std::vector<std::string> left = command->remaining();
+        if (left.empty()) left = app.remaining();
+        if (!left.empty() && command->get_require_subcommand_min() > 0) {
+            const std::string within = command == &app ? "servoctl" : "servoctl " + command->get_name();
+            std::cerr << "servoctl: '" << servoprog::escapeUnprintable(left.front()) << "' is not a command of "
+                      << within << "; run '" << within << " --help' for the commands\n";
+            return kExitUsage;
+        }
         app.exit(e);
         return kExitUsage;
     } catch (const CommandFailure& e) {

@@ -5,6 +5,7 @@
 #include "device_session.h"
 #include "package_options.h"
 
+#include "base/safe_file.h"
 #include "emulator/virtual_bootloader.h"
 #include "firmware/firmware_update.h"
 #include "firmware/hex_pair.h"
@@ -14,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -131,24 +131,10 @@ int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
         throw CommandFailure(kExitUsage, "flash-export reads the virtual servo only: give --emulate=FILE");
     DeviceSession session(global);
     const std::string hex = ExportIntelHex(session.emulator()->bootloader().state().flash);
-    // Written beside the target and renamed over it: never half a file.
-    const std::filesystem::path target(args.output);
-    const std::filesystem::path partial = target.string() + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << hex;
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw CommandFailure(kExitBadInput, "cannot write " + args.output);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, target, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        throw CommandFailure(kExitBadInput, "cannot write " + args.output);
+    try {
+        writeFileSafely(args.output, hex);
+    } catch (const SafeFileError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
     }
     return kExitOk;
 }

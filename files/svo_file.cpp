@@ -1,29 +1,24 @@
 #include "svo_file.h"
 
+#include "base/regular_file.h"
+
 #include <array>
 #include <cstring>
-#include <fstream>
-
 
 namespace servoprog {
 
 ParameterImage loadSvo(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
-    if (!in.is_open()) throw FileError("Cannot open file " + file.string());
+    RegularFile in(file);
+    if (in.status() == RegularFile::Status::NotRegular) throw FileError(notRegularMessage(file));
+    if (!in.isOpen()) throw FileError("Cannot open file " + file.string());
 
     // One byte more than an image tells a long file from a right one.
     std::array<char, kParameterImageSize + 1> buffer{};
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const auto count = static_cast<std::size_t>(in.gcount());
-    if (in.bad()) throw FileError("Cannot read file " + file.string());
+    const long long got = in.read(buffer.data(), buffer.size());
+    if (got < 0) throw FileError("Cannot read file " + file.string());
+    const auto count = static_cast<std::size_t>(got);
     if (count != kParameterImageSize) {
-        std::string size = std::to_string(count);
-        if (count > kParameterImageSize) {
-            const auto length = std::filesystem::file_size(file, ec);
-            size = ec ? "more than 95" : std::to_string(length);
-        }
+        const std::string size = count > kParameterImageSize ? std::to_string(in.size()) : std::to_string(count);
         throw FileError("Cannot load " + file.string() + ": it holds " + size +
                         " bytes, a servo configuration file holds exactly 95");
     }

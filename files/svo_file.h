@@ -21,7 +21,8 @@ public:
 };
 
 // Reads a whole .svo file. Throws FileError with "Cannot open file <name>"
-// when it cannot be opened, and with a message naming the file and its size
+// when it cannot be opened, "<name> is not a regular file" at once for a
+// FIFO, device or socket, and with a message naming the file and its size
 // when it does not hold exactly 95 bytes; nothing is returned then.
 ParameterImage loadSvo(const std::filesystem::path& file);
 

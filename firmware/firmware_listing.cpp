@@ -5,8 +5,10 @@
 namespace servoprog {
 
 FirmwareListing splitListing(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
     FirmwareListing listing;
+    const std::size_t nul = text.find('\0');
+    const bool cut = nul != std::string_view::npos && text.find_first_not_of('\0', nul) != std::string_view::npos;
+    text = text.substr(0, nul);
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find_first_of("\r\n", start);
@@ -17,6 +19,11 @@ FirmwareListing splitListing(std::string_view text) {
         listing.lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
         if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    if (cut) {
+        // A NUL right after a line break starts a line of its own.
+        const bool ownLine = text.empty() || text.back() == '\n' || text.back() == '\r';
+        listing.cutAtLine = ownLine ? listing.lines.size() : listing.lines.size() - 1;
     }
     return listing;
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,15 @@ namespace servoprog {
 
 struct FirmwareListing {
     std::vector<std::string> lines;
+    // Set when a NUL byte ends the text but something other than NUL bytes
+    // follows it: the index of the line the NUL stands in (lines.size() when
+    // it starts a line of its own). The text after it is not in `lines`.
+    std::optional<std::size_t> cutAtLine;
 };
 
 // Splits at CR LF, a lone CR and a lone LF; a break at the very end adds no
-// empty line; a NUL byte ends the text.
+// empty line; a NUL byte ends the text (only NUL padding may follow it, see
+// cutAtLine).
 FirmwareListing splitListing(std::string_view text);
 
 struct HeaderLine {

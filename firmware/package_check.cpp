@@ -2,14 +2,23 @@
 
 #include "hex_pair.h"
 
+#include "base/printable.h"
+
 #include <cstdio>
 #include <numeric>
 
 namespace servoprog {
 namespace {
 
+// The fault may quote the package's own bytes, which must not reach a log
+// line or a terminal as control characters.
 PackageFault badLine(std::size_t line, const std::string& fault) {
-    return {PackageFault::Kind::BadLine, line, "Bad package, line " + std::to_string(line) + ": " + fault};
+    return {PackageFault::Kind::BadLine, line,
+            "Bad package, line " + std::to_string(line) + ": " + escapeUnprintable(fault)};
+}
+
+PackageFault cutListing(std::size_t line) {
+    return badLine(line, "a NUL byte ends the listing, but more than NUL padding follows it");
 }
 
 PackageFault wrongServo(BootId made, BootId servo) {
@@ -73,6 +82,9 @@ std::optional<PackageFault> checkBootId(const CheckedListing& listing, BootId bo
 }
 
 ListingCheck checkListing(const FirmwareListing& listing, std::optional<BootId> bootId) {
+    // Sending only the part before the NUL would leave the servo erased and
+    // half programmed.
+    if (listing.cutAtLine == 0) return cutListing(0);
     if (listing.lines.empty()) return badLine(0, "the package holds no header line");
     HeaderLine header;
     try {
@@ -88,8 +100,10 @@ ListingCheck checkListing(const FirmwareListing& listing, std::optional<BootId> 
     for (std::size_t j = 0; j < listing.lines.size(); ++j) {
         auto line = checkLine(listing.lines[j]);
         if (auto* fault = std::get_if<std::string>(&line)) return badLine(j, *fault);
+        if (listing.cutAtLine == j) return cutListing(j);
         checked.lines.push_back(std::move(std::get<ListingLine>(line)));
     }
+    if (listing.cutAtLine) return cutListing(*listing.cutAtLine);
     return checked;
 }
 

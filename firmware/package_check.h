@@ -67,8 +67,10 @@ using ListingCheck = std::variant<CheckedListing, PackageFault>;
 
 // Checks the header line (convertible pairs, "@", and, when `bootId` is given,
 // the id bytes), then every line of the erase and data record kinds: every hex
-// pair, at most 17 data bytes, a checksum present and right. Returns the
-// records, or the first fault, header first.
+// pair, at most 17 data bytes, a checksum present and right; a listing cut
+// by a NUL byte (FirmwareListing::cutAtLine) is bad at the NUL's line. Returns
+// the records, or the first fault, header first. Bytes the fault quotes from
+// the package are escaped (escapeUnprintable).
 ListingCheck checkListing(const FirmwareListing& listing, std::optional<BootId> bootId);
 
 // The WrongServo fault when the listing is made for another bootloader.

@@ -1,7 +1,9 @@
 // Reading a firmware package (*.sfw, the cipher's encrypted container) into
 // its listing. The whole package is read and decrypted in memory: the
 // plaintext never touches a file, so nothing can be planted in its way and
-// nothing is left behind.
+// nothing is left behind. What could make that reading hang or take the
+// memory is refused first: a file that is not a regular file, a size above
+// kMaxPackageBytes, a header block that is no header for this key.
 #pragma once
 
 #include "firmware_listing.h"
@@ -12,13 +14,20 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace servoprog {
 
+// Far above any servo's flash; a larger file is no package.
+inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{16} << 20;
+
 enum class PackageResult {
     Decrypted,
-    CannotOpen,   // missing, unreadable, or not a file
-    WrongHeader,  // made with another key, or no package at all
+    CannotOpen,      // missing, unreadable, or a folder
+    NotRegular,      // a FIFO, device or socket
+    TooLarge,        // above kMaxPackageBytes
+    WrongHeader,     // made with another key, or no package at all
+    NegativeLength,  // its header names a length below zero
     WrongSize,    // its size does not fit the length its header names
     Truncated,    // it ends before all of its content
 };
@@ -28,9 +37,20 @@ struct PackageLoad {
     FirmwareListing listing;  // empty unless decrypted
 };
 
+struct PackageDecrypt {
+    PackageResult result = PackageResult::CannotOpen;
+    std::vector<std::uint8_t> plaintext;  // empty unless decrypted
+};
+
 // `key` is 16, 24 or 32 bytes; any other length throws std::invalid_argument
-// before the package is decrypted.
+// before the package is opened.
+PackageDecrypt DecryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key);
+
+// The same rules; the plaintext split into lines.
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key);
+
+// A result other than "decrypted" in plain words.
+std::string describePackageResult(PackageResult result);
 
 // The log line for a result other than "decrypted".
 std::string decryptFaultLine(PackageResult result);

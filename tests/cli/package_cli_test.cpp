@@ -59,7 +59,7 @@ TEST_F(CipherPackageCli, RoundTripOfEverySizeUpToAHundredBytes) {
         SCOPED_TRACE(size);
         const Bytes plain = testing::randomBytes(rng, size);
         testing::writeFile(path("plain"), plain);
-        ASSERT_EQ(servoctl({"package", "encrypt", (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
+        ASSERT_EQ(servoctl({"package", "encrypt", "--raw", (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
         EXPECT_EQ(fs::file_size(path("p.sfw")), 16 + (size + 15) / 16 * 16);
         const Outcome r = servoctl({"package", "decrypt", (path("p.sfw")).string(), (path("back")).string()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -77,7 +77,7 @@ protected:
 TEST_P(CipherPackageCliKeys, OneMebibyteRoundTrip) {
     const Bytes plain = testing::randomBytes(rng, std::size_t{1} << 20);
     testing::writeFile(path("plain"), plain);
-    ASSERT_EQ(servoctl({"package", "encrypt", keyOption(), (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
+    ASSERT_EQ(servoctl({"package", "encrypt", "--raw", keyOption(), (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
     EXPECT_EQ(testing::readFile(path("p.sfw")), testing::referenceContainer(key, plain));
     ASSERT_EQ(servoctl({"package", "decrypt", keyOption(), (path("p.sfw")).string(), (path("back")).string()}).exitCode, 0);
     EXPECT_EQ(testing::readFile(path("back")), plain);
@@ -104,7 +104,7 @@ TEST_P(CipherPackageCliKeys, ContainerMadeByServoctlDecryptsWithOpenssl) {
         SCOPED_TRACE(size);
         const Bytes plain = testing::randomBytes(rng, size);
         testing::writeFile(path("plain"), plain);
-        ASSERT_EQ(servoctl({"package", "encrypt", keyOption(), (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
+        ASSERT_EQ(servoctl({"package", "encrypt", "--raw", keyOption(), (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
         const Bytes container = testing::readFile(path("p.sfw"));
         ASSERT_GE(container.size(), 16u);
         testing::writeFile(path("header.enc"), Bytes(container.begin(), container.begin() + 16));
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(KeySizes, CipherPackageCliKeys, ::testing::Values(16, 2
 TEST_F(CipherPackageCli, DefaultKeyIsTheFirmwarePackageKey) {
     const Bytes plain(50, 'L');
     testing::writeFile(path("plain"), plain);
-    ASSERT_EQ(servoctl({"package", "encrypt", (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
+    ASSERT_EQ(servoctl({"package", "encrypt", "--raw", (path("plain")).string(), (path("p.sfw")).string()}).exitCode, 0);
     EXPECT_EQ(testing::readFile(path("p.sfw")), testing::referenceContainer(Bytes(16, 0x5A), plain));
 }
 
@@ -131,7 +131,7 @@ struct Failure {
     std::vector<std::string> options;
     int exitCode;
     const char* says;
-    bool outputRemains;  // a file already at OUT is still there afterwards
+    bool outputRemains;  // a file already at OUT is still there afterwards, unchanged
 };
 
 void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
@@ -140,7 +140,7 @@ Bytes keep(Bytes c) { return c; }
 
 class CipherPackageCliFailures : public CipherPackageCli, public ::testing::WithParamInterface<Failure> {};
 
-TEST_P(CipherPackageCliFailures, DecryptSaysWhyAndRemovesItsOutput) {
+TEST_P(CipherPackageCliFailures, DecryptSaysWhyAndKeepsAnExistingOutput) {
     const Failure& f = GetParam();
     const fs::path in = path("in.sfw"), out = path("out");
     if (f.alter) {
@@ -155,6 +155,7 @@ TEST_P(CipherPackageCliFailures, DecryptSaysWhyAndRemovesItsOutput) {
     EXPECT_EQ(r.exitCode, f.exitCode) << r.err;
     EXPECT_NE(r.err.find(f.says), std::string::npos) << r.err;
     EXPECT_EQ(fs::exists(out), f.outputRemains);
+    EXPECT_TRUE(r.out.empty()) << r.out;
     if (f.outputRemains) {
         EXPECT_EQ(testing::readFile(out), (Bytes{'o', 'l', 'd'}));
     }
@@ -163,9 +164,17 @@ TEST_P(CipherPackageCliFailures, DecryptSaysWhyAndRemovesItsOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CipherPackageCliFailures,
     ::testing::Values(
-        Failure{"AnotherKey", keep, {"--package-key", std::string(32, 'F')}, 3, "not a firmware package for this key", false},
-        Failure{"OddSize", [](Bytes c) { c.push_back(0); return c; }, {}, 3, "damaged", false},
-        Failure{"CutShort", [](Bytes c) { c.resize(48); return c; }, {}, 3, "cut short", false},
+        Failure{"AnotherKey", keep, {"--package-key", std::string(32, 'F')}, 3, "not a firmware package for this key", true},
+        Failure{"OddSize", [](Bytes c) { c.push_back(0); return c; }, {}, 3, "damaged", true},
+        Failure{"CutShort", [](Bytes c) { c.resize(48); return c; }, {}, 3, "cut short", true},
+        Failure{"NegativeLength",
+                [](Bytes c) {
+                    const Bytes header = testing::openssl(testing::Mode::Ecb, true, Bytes(16, 0x5A), Bytes(16, 0),
+                                                          headerRecord(0xFFFFFFF0u));
+                    std::copy(header.begin(), header.end(), c.begin());
+                    return c;
+                },
+                {}, 3, "negative length", true},
         Failure{"NotThere", nullptr, {}, 3, "does not exist", true},
         Failure{"KeyTooShort", keep, {"--package-key", "5A5A"}, 2, "32, 48 or 64 hexadecimal digits", true},
         Failure{"KeyNotHex", keep, {"--package-key", std::string(31, '5') + "Z"}, 2, "hexadecimal", true}),

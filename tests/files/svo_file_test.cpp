@@ -51,6 +51,13 @@ TEST_F(Svo, NamesAFileThatCannotBeOpened) {
     }
 }
 
+// A FIFO with no writer would block the open, and the window with it.
+TEST_F(Svo, RefusesAFifoAtOnce) {
+    const auto fifo = path("pipe.svo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(messageOf([&] { loadSvo(fifo); }), fifo.string() + " is not a regular file");
+}
+
 TEST_F(Svo, SaveReplacesTheFileWithTheImageAndKeepsItsRights) {
     writeBytes(path("a.svo"), counting(300));
     ::chmod(path("a.svo").c_str(), 0640);

@@ -43,6 +43,24 @@ TEST(SplitListing, BreaksAtEveryLineEndAndStopsAtNul) {
     for (const auto& c : cases) EXPECT_EQ(splitListing(c.text).lines, c.lines) << '"' << c.text << '"';
 }
 
+TEST(SplitListing, MarksWhereANulCutsMoreThanPadding) {
+    const struct {
+        std::string text;
+        std::optional<std::size_t> cutAtLine;
+    } cases[] = {
+        {"a\nb", std::nullopt},
+        {std::string("a\nb\0\0\0", 6), std::nullopt},
+        {std::string("a\nb\0", 5), std::nullopt},
+        {std::string("a\nb\0c", 6), 1},
+        {std::string("a\nb\0\0\n", 7), 1},
+        {std::string("a\nb\n\0c", 7), 2},
+        {std::string("a\r\n\0c", 6), 1},
+        {std::string("\0c", 2), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitListing(c.text).cutAtLine, c.cutAtLine) << ::testing::PrintToString(c.text);
+}
+
 struct PairCase {
     std::string line;
     std::size_t position;

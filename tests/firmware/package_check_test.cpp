@@ -71,7 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
                   kBad, 1, "Bad package, line 1: the record holds 18 data bytes, at most 17 fit a packet"},
         CheckCase{"HeaderIsAlsoAnEraseLine", "@1A2B$", std::nullopt, kBad, 0, ""},
         CheckCase{"IgnoredRecordTypesAreNotChecked", "@1A2B\n:00000001FE\n:02000004ZZ", std::nullopt, kBad, 0,
-                  ""}),
+                  ""},
+        CheckCase{"NulPaddingAtTheEnd", kGood + std::string(7, '\0'), std::nullopt, kBad, 0, ""},
+        CheckCase{"NulInsideALineBeforeMore", std::string("@1A2B\n$0102\0\n:00000001FF\n", 24), std::nullopt, kBad, 1,
+                  "Bad package, line 1: a NUL byte ends the listing, but more than NUL padding follows it"},
+        CheckCase{"NulStartingALineBeforeMore", std::string("@1A2B\n$0102\n\0\0x", 16), std::nullopt, kBad, 2,
+                  "Bad package, line 2: a NUL byte ends the listing, but more than NUL padding follows it"},
+        CheckCase{"NulInTheHeader", std::string("@1A\0""2B\n", 7), std::nullopt, kBad, 0,
+                  "Bad package, line 0: a NUL byte ends the listing, but more than NUL padding follows it"},
+        CheckCase{"AFaultyLineBeforeTheNulComesFirst", std::string("@1A2B\n$01\n$0102\0$0102", 22), std::nullopt,
+                  kBad, 1, "Bad package, line 1: '$' is not a valid integer value"},
+        CheckCase{"ControlBytesInAFaultAreEscaped", "@1A2B\n$\x1b" "102", std::nullopt, kBad, 1,
+                  "Bad package, line 1: '$\\x1b1' is not a valid integer value"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CheckListing, GivesEachLineItsRecords) {
