@@ -94,7 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : memoryResult == cipher::kWrongSize   ? PackageResult::WrongSize
                                    : memoryResult == cipher::kTruncated   ? PackageResult::Truncated
                                                                           : PackageResult::CannotOpen;
-    Require(load.result == expected, "the loader reports the decryption's result");
+    // The loader names one fault the cipher folds into another: a header
+    // length below zero, which no decryption accepts either.
+    if (load.result == PackageResult::NegativeLength)
+        Require(memoryResult != cipher::kDecrypted, "a negative length never decrypts");
+    else
+        Require(load.result == expected, "the loader reports the decryption's result");
     if (load.result == PackageResult::Decrypted) {
         const std::string_view text(reinterpret_cast<const char*>(inMemory.data()), inMemory.size());
         Require(load.listing.lines == splitListing(text).lines, "the loader gives the plaintext's lines");
