@@ -1,6 +1,7 @@
 // servoprog: the servo programmer's window.
 #include "Unit1.h"
 #include "application.h"
+#include "first_paint.h"
 #include "startup.h"
 #include "theme.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         theme::installFontSubstitutes();
         servoprog::Devices devices(deviceChoice(*options));
         TForm1 form(devices.controller(), devices.clock());
+        first_paint::watch(form);
         form.show();
         app.exec();
     } catch (...) {
