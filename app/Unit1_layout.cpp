@@ -83,6 +83,8 @@ QWidget* page(QStackedWidget* control, const char* name) {
 }  // namespace
 
 void TForm1::buildLayout() {
+    using Fit = Picture::Fit;
+    using Cover = Picture::Cover;
     setObjectName("Form1");
     // The title bar is gone, but the taskbar and the task switcher show the
     // title: the program's name, not the form's.
@@ -95,14 +97,10 @@ void TForm1::buildLayout() {
     cxpgcntrl2 = pageControl(this, "cxpgcntrl2", {-8, 0, 753, 585});
     tsMain = page(cxpgcntrl2, "tsMain");
 
-    img2 = new Picture("img2", ":/art/banner.svg", Picture::Fit::Natural, tsMain);
-    img2->setGeometry(0, 585 - 41, 753, 41);
-    img1 = new Picture("img1", ":/art/header.svg", Picture::Fit::Stretch, tsMain);
-    img1->setGeometry(0, 0, 681, 185);
-    img7 = new Picture("img7", QString(), Picture::Fit::Stretch, tsMain);
-    img7->setGeometry(408, 16, 41, 33);
-    img8 = new Picture("img8", QString(), Picture::Fit::Stretch, tsMain);
-    img8->setGeometry(456, 16, 41, 33);
+    img2 = new Picture("img2", ":/art/banner.svg", Fit::Natural, Cover::Full, {0, 585 - 41, 753, 41}, tsMain);
+    img1 = new Picture("img1", ":/art/header.svg", Fit::Stretch, Cover::Full, {0, 0, 681, 185}, tsMain);
+    img7 = new Picture("img7", QString(), Fit::Stretch, Cover::Partial, {408, 16, 41, 33}, tsMain);
+    img8 = new Picture("img8", QString(), Fit::Stretch, Cover::Partial, {456, 16, 41, 33}, tsMain);
     for (Picture* link : {img2, img7, img8}) link->setCursor(Qt::PointingHandCursor);
 
     rzpnl1 = new QWidget(tsMain);
@@ -110,12 +108,10 @@ void TForm1::buildLayout() {
     rzpnl1->setGeometry(0, 185, 681, 360);
     rzpnl1->setAutoFillBackground(true);
 
-    imgNoConn = new Picture("imgNoConn", ":/art/not_connected.svg", Picture::Fit::Stretch, tsMain);
-    imgConn = new Picture("imgConn", ":/art/connected.svg", Picture::Fit::Stretch, tsMain);
-    for (Picture* p : {imgNoConn, imgConn}) {
-        p->setGeometry(8, 548, 25, 25);
-        p->setEnabled(false);
-    }
+    const QRect connection(8, 548, 25, 25);
+    imgNoConn = new Picture("imgNoConn", ":/art/not_connected.svg", Fit::Stretch, Cover::Partial, connection, tsMain);
+    imgConn = new Picture("imgConn", ":/art/connected.svg", Fit::Stretch, Cover::Partial, connection, tsMain);
+    for (Picture* p : {imgNoConn, imgConn}) p->setEnabled(false);
     imgConn->hide();
     status_ = new StatusLine(tsMain);
 
@@ -140,8 +136,9 @@ void TForm1::buildLayout() {
 }
 
 void TForm1::buildFamilyAPage(QWidget* p) {
-    imgFamilyABack = new Picture("imgFamilyABack", ":/art/page.svg", Picture::Fit::Stretch, p);
-    imgFamilyABack->setGeometry(0, 0, 673, 353);
+    using Fit = Picture::Fit;
+    using Cover = Picture::Cover;
+    imgFamilyABack = new Picture("imgFamilyABack", ":/art/page.svg", Fit::Stretch, Cover::Full, {0, 0, 673, 353}, p);
 
     a.cxlbl1 = label(p, "cxlbl1", "Basic Parameter", {48, 24});
     a.cxlbl1->setFont(theme::displayFont(17));

@@ -10,10 +10,24 @@
 // The SVG is rendered at paint time, so it stays sharp at any device pixel
 // ratio. `Stretch` scales it to the whole control; `Natural` draws it at its
 // own size from the top-left corner and lets the control clip the rest.
+//
+// Backgrounds (`Cover::Full`: artwork that paints every pixel of its area
+// opaquely) draw their first frame on a worker thread from the moment the
+// control is made, while the window thread goes on building the window:
+// parsing and drawing the artwork, its text above all, is the largest part
+// of that frame. The worker draws in the window's own pixel format (32-bit
+// RGB) and at the picture's place in the window, so the frame gets the
+// pixels a paint on the window thread would give. Later paints, a control
+// resized or moved before its first paint, screens with more than one
+// device pixel per pixel, and artwork that covers only part of its area
+// render on the window thread.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <future>
 
 class QSvgRenderer;
 
@@ -21,9 +35,11 @@ class Picture : public QWidget {
     Q_OBJECT
 public:
     enum class Fit { Stretch, Natural };
+    enum class Cover { Full, Partial };
 
     // An empty `resource` makes an invisible hit area with no picture.
-    Picture(const QString& objectName, const QString& resource, Fit fit, QWidget* parent);
+    Picture(const QString& objectName, const QString& resource, Fit fit, Cover cover, const QRect& geometry,
+            QWidget* parent);
 
     QString resource() const { return resource_; }
 
@@ -43,8 +59,23 @@ protected:
 
 private:
     QString resource_;
-    QSvgRenderer* renderer_ = nullptr;
     Fit fit_;
+    // Made on the first paint that the worker's picture does not serve.
+    QSvgRenderer* renderer_ = nullptr;
+public:
+    // The worker's picture: `canvas` holds it in window pixels, `shown` is the
+    // part of the canvas that lies in the window.
+    struct FirstFrame {
+        QImage canvas;
+        QRect shown;
+    };
+
+private:
+    // For the control's size and place in the window when it was made; taken
+    // by the first paint.
+    std::future<FirstFrame> firstFrame_;
+    QSize firstFrameSize_;
+    QPoint firstFrameOffset_;
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     QPoint pressedAt_;
 };
