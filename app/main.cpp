@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    auto fontConfiguration = theme::loadFontConfiguration();
     ServoApplication app(argc, argv);
     QString error;
     const auto options = parseOptions(app.arguments().mid(1), error);
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     // shown in the error box, and the program still ends normally.
     try {
         theme::installFontSubstitutes();
+        fontConfiguration.wait();
         servoprog::Devices devices(deviceChoice(*options));
         TForm1 form(devices.controller(), devices.clock());
         first_paint::watch(form);
