@@ -84,7 +84,7 @@ QWidget* page(QStackedWidget* control, const char* name) {
 
 void TForm1::buildLayout() {
     using Fit = Picture::Fit;
-    using Cover = Picture::Cover;
+    using Drawing = Picture::Drawing;
     setObjectName("Form1");
     // The title bar is gone, but the taskbar and the task switcher show the
     // title: the program's name, not the form's.
@@ -97,10 +97,10 @@ void TForm1::buildLayout() {
     cxpgcntrl2 = pageControl(this, "cxpgcntrl2", {-8, 0, 753, 585});
     tsMain = page(cxpgcntrl2, "tsMain");
 
-    img2 = new Picture("img2", ":/art/banner.svg", Fit::Natural, Cover::Full, {0, 585 - 41, 753, 41}, tsMain);
-    img1 = new Picture("img1", ":/art/header.svg", Fit::Stretch, Cover::Full, {0, 0, 681, 185}, tsMain);
-    img7 = new Picture("img7", QString(), Fit::Stretch, Cover::Partial, {408, 16, 41, 33}, tsMain);
-    img8 = new Picture("img8", QString(), Fit::Stretch, Cover::Partial, {456, 16, 41, 33}, tsMain);
+    img2 = new Picture("img2", ":/art/banner.svg", Fit::Natural, Drawing::Ahead, {0, 585 - 41, 753, 41}, tsMain);
+    img1 = new Picture("img1", ":/art/header.svg", Fit::Stretch, Drawing::Ahead, {0, 0, 681, 185}, tsMain);
+    img7 = new Picture("img7", QString(), Fit::Stretch, Drawing::OnPaint, {408, 16, 41, 33}, tsMain);
+    img8 = new Picture("img8", QString(), Fit::Stretch, Drawing::OnPaint, {456, 16, 41, 33}, tsMain);
     for (Picture* link : {img2, img7, img8}) link->setCursor(Qt::PointingHandCursor);
 
     rzpnl1 = new QWidget(tsMain);
@@ -109,8 +109,8 @@ void TForm1::buildLayout() {
     rzpnl1->setAutoFillBackground(true);
 
     const QRect connection(8, 548, 25, 25);
-    imgNoConn = new Picture("imgNoConn", ":/art/not_connected.svg", Fit::Stretch, Cover::Partial, connection, tsMain);
-    imgConn = new Picture("imgConn", ":/art/connected.svg", Fit::Stretch, Cover::Partial, connection, tsMain);
+    imgNoConn = new Picture("imgNoConn", ":/art/not_connected.svg", Fit::Stretch, Drawing::OnPaint, connection, tsMain);
+    imgConn = new Picture("imgConn", ":/art/connected.svg", Fit::Stretch, Drawing::OnPaint, connection, tsMain);
     for (Picture* p : {imgNoConn, imgConn}) p->setEnabled(false);
     imgConn->hide();
     status_ = new StatusLine(tsMain);
@@ -137,8 +137,11 @@ void TForm1::buildLayout() {
 
 void TForm1::buildFamilyAPage(QWidget* p) {
     using Fit = Picture::Fit;
-    using Cover = Picture::Cover;
-    imgFamilyABack = new Picture("imgFamilyABack", ":/art/page.svg", Fit::Stretch, Cover::Full, {0, 0, 673, 353}, p);
+    using Drawing = Picture::Drawing;
+    // Large and quick to draw: drawn ahead, it would hold most of a megabyte
+    // until the first frame to spare the window thread a twentieth of its work.
+    imgFamilyABack =
+        new Picture("imgFamilyABack", ":/art/page.svg", Fit::Stretch, Drawing::OnPaint, {0, 0, 673, 353}, p);
 
     a.cxlbl1 = label(p, "cxlbl1", "Basic Parameter", {48, 24});
     a.cxlbl1->setFont(theme::displayFont(17));

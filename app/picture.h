@@ -11,16 +11,17 @@
 // ratio. `Stretch` scales it to the whole control; `Natural` draws it at its
 // own size from the top-left corner and lets the control clip the rest.
 //
-// Backgrounds (`Cover::Full`: artwork that paints every pixel of its area
-// opaquely) draw their first frame on a worker thread from the moment the
-// control is made, while the window thread goes on building the window:
-// parsing and drawing the artwork, its text above all, is the largest part
-// of that frame. The worker draws in the window's own pixel format (32-bit
-// RGB) and at the picture's place in the window, so the frame gets the
-// pixels a paint on the window thread would give. Later paints, a control
-// resized or moved before its first paint, screens with more than one
-// device pixel per pixel, and artwork that covers only part of its area
-// render on the window thread.
+// `Drawing::Ahead` starts drawing the picture for the first frame on the
+// artwork thread as soon as the control is made, while the window thread
+// goes on building the window: parsing and drawing artwork, its text above
+// all, is a large part of that frame. The thread draws in the window's own
+// pixel format (32-bit RGB) and at the picture's place in the window, so
+// the frame gets the pixels a paint on the window thread would give; that
+// holds for artwork that paints every pixel of its area opaquely (a partly
+// covered pixel, blended twice, would round differently). Later paints, a
+// control resized or moved before its first paint and screens with more
+// than one device pixel per pixel draw on the window thread, as
+// `Drawing::OnPaint` always does.
 #pragma once
 
 #include <QImage>
@@ -35,13 +36,20 @@ class Picture : public QWidget {
     Q_OBJECT
 public:
     enum class Fit { Stretch, Natural };
-    enum class Cover { Full, Partial };
+    enum class Drawing { Ahead, OnPaint };
 
     // An empty `resource` makes an invisible hit area with no picture.
-    Picture(const QString& objectName, const QString& resource, Fit fit, Cover cover, const QRect& geometry,
+    Picture(const QString& objectName, const QString& resource, Fit fit, Drawing drawing, const QRect& geometry,
             QWidget* parent);
 
     QString resource() const { return resource_; }
+
+    // A picture drawn ahead: `canvas` holds it in window pixels, `shown` is
+    // the part of the canvas that lies in the window.
+    struct FirstFrame {
+        QImage canvas;
+        QRect shown;
+    };
 
 signals:
     // A press of `button` that the mouse has started to drag.
@@ -60,19 +68,10 @@ protected:
 private:
     QString resource_;
     Fit fit_;
-    // Made on the first paint that the worker's picture does not serve.
+    // Made on the first paint that the picture drawn ahead does not serve.
     QSvgRenderer* renderer_ = nullptr;
-public:
-    // The worker's picture: `canvas` holds it in window pixels, `shown` is the
-    // part of the canvas that lies in the window.
-    struct FirstFrame {
-        QImage canvas;
-        QRect shown;
-    };
-
-private:
-    // For the control's size and place in the window when it was made; taken
-    // by the first paint.
+    // What was drawn ahead, for the control's size and place in the window
+    // when it was made; taken by the first paint.
     std::future<FirstFrame> firstFrame_;
     QSize firstFrameSize_;
     QPoint firstFrameOffset_;

@@ -1,9 +1,8 @@
-// The window's artwork: the picture a worker thread draws for a background's
+// The window's artwork: the picture the artwork thread draws ahead for the
 // first frame must put on the window the pixels that drawing on the window
-// thread puts there; so must every later paint, artwork that covers only
-// part of its picture over the window's own background, and a picture
-// resized before its first paint, which must not show the worker's picture
-// at the old size.
+// thread puts there; so must every later paint, artwork drawn on paint over
+// the window's own background, and a picture resized or moved before its
+// first paint, which must not show what was drawn ahead for the old place.
 #include "picture.h"
 #include "theme.h"
 
@@ -58,40 +57,41 @@ private slots:
     void firstAndLaterPaintsDrawTheArtwork_data() {
         QTest::addColumn<QString>("resource");
         QTest::addColumn<Picture::Fit>("fit");
-        QTest::addColumn<Picture::Cover>("cover");
+        QTest::addColumn<Picture::Drawing>("drawing");
         QTest::addColumn<QRect>("made");
         QTest::addColumn<QRect>("painted");
         QTest::addColumn<QColor>("background");
         using Fit = Picture::Fit;
-        using Cover = Picture::Cover;
+        using Drawing = Picture::Drawing;
         const QColor form = QApplication::palette().color(QPalette::Window);
-        const auto row = [](const char* name, const char* resource, Fit fit, Cover cover, QRect made, QRect painted,
+        const auto row = [](const char* name, const char* resource, Fit fit, Drawing drawing, QRect made, QRect painted,
                             const QColor& background) {
-            QTest::newRow(name) << QString(resource) << fit << cover << made << painted << background;
+            QTest::newRow(name) << QString(resource) << fit << drawing << made << painted << background;
         };
         // Places as in the window: the header and the banner start 8 pixels
         // left of its edge, the page 16 pixels left and 193 down.
         const QRect header(-8, 0, 681, 185), banner(-8, 544, 753, 41), page(-16, 193, 673, 353);
         const QRect connection(8, 548, 25, 25);
-        row("header", ":/art/header.svg", Fit::Stretch, Cover::Full, header, header, form);
-        row("banner, natural size in a wider control", ":/art/banner.svg", Fit::Natural, Cover::Full, banner, banner,
+        row("header", ":/art/header.svg", Fit::Stretch, Drawing::Ahead, header, header, form);
+        row("banner, natural size in a wider control", ":/art/banner.svg", Fit::Natural, Drawing::Ahead, banner, banner,
             form);
-        row("page, over the panel", ":/art/page.svg", Fit::Stretch, Cover::Full, page, page, theme::panel);
-        row("page, at the window's corner", ":/art/page.svg", Fit::Stretch, Cover::Full, QRect(0, 0, 673, 353),
+        row("page, over the panel", ":/art/page.svg", Fit::Stretch, Drawing::Ahead, page, page, theme::panel);
+        row("page, drawn on paint", ":/art/page.svg", Fit::Stretch, Drawing::OnPaint, page, page, theme::panel);
+        row("page, at the window's corner", ":/art/page.svg", Fit::Stretch, Drawing::Ahead, QRect(0, 0, 673, 353),
             QRect(0, 0, 673, 353), theme::panel);
         // Round, so the edge is blended with what lies under it.
-        row("not connected", ":/art/not_connected.svg", Fit::Stretch, Cover::Partial, connection, connection, form);
-        row("connected, over the panel", ":/art/connected.svg", Fit::Stretch, Cover::Partial, connection, connection,
+        row("not connected", ":/art/not_connected.svg", Fit::Stretch, Drawing::OnPaint, connection, connection, form);
+        row("connected, over the panel", ":/art/connected.svg", Fit::Stretch, Drawing::OnPaint, connection, connection,
             theme::panel);
-        row("header, resized before its first paint", ":/art/header.svg", Fit::Stretch, Cover::Full, header,
+        row("header, resized before its first paint", ":/art/header.svg", Fit::Stretch, Drawing::Ahead, header,
             QRect(-8, 0, 400, 120), form);
-        row("page, moved before its first paint", ":/art/page.svg", Fit::Stretch, Cover::Full, page,
+        row("page, moved before its first paint", ":/art/page.svg", Fit::Stretch, Drawing::Ahead, page,
             QRect(0, 180, 673, 353), theme::panel);
     }
     void firstAndLaterPaintsDrawTheArtwork() {
         QFETCH(QString, resource);
         QFETCH(Picture::Fit, fit);
-        QFETCH(Picture::Cover, cover);
+        QFETCH(Picture::Drawing, drawing);
         QFETCH(QRect, made);
         QFETCH(QRect, painted);
         QFETCH(QColor, background);
@@ -102,7 +102,7 @@ private slots:
         palette.setColor(QPalette::Window, background);
         host.setPalette(palette);
         host.resize(652, 577);
-        auto* picture = new Picture("picture", resource, fit, cover, made, &host);
+        auto* picture = new Picture("picture", resource, fit, drawing, made, &host);
         picture->setGeometry(painted);
 
         const QImage first = shown(host);
