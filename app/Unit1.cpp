@@ -59,9 +59,6 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     // Looking it up reads the whole icon theme index: after the first frame.
     first_paint::after(*this, [this] { setWindowIcon(QIcon::fromTheme("servoprog", QIcon(":/art/icon.svg"))); });
     buildLayout();
-    // On the page, not the form: dialogs and message boxes are the form's
-    // children too, and white labels would vanish on their light background.
-    cxpgcntrl2->setStyleSheet(theme::styleSheet());
 
     tmr1 = new QTimer(this);
     tmr1->setObjectName("tmr1");

@@ -95,6 +95,11 @@ void TForm1::buildLayout() {
     setAutoFillBackground(true);
 
     cxpgcntrl2 = pageControl(this, "cxpgcntrl2", {-8, 0, 753, 585});
+    // On the page, not the form: dialogs and message boxes are the form's
+    // children too, and white labels would vanish on their light background.
+    // Set before the controls are made, so each is polished once, in its
+    // final style.
+    cxpgcntrl2->setStyleSheet(theme::styleSheet());
     tsMain = page(cxpgcntrl2, "tsMain");
 
     img2 = new Picture("img2", ":/art/banner.svg", Fit::Natural, Drawing::Ahead, {0, 585 - 41, 753, 41}, tsMain);
@@ -118,7 +123,8 @@ void TForm1::buildLayout() {
     cxm1 = new LogPane("cxm1", tsMain);
     cxm1->setGeometry(440, 64, 241, 121);
     cxm1->setFont(theme::font(theme::logFace, 11));
-    cxm1->setPlainText("cxm1");
+    // The form's design-time line "cxm1" is left out: FormCreate clears the
+    // log before it could show, and laying it out loads the log's face.
 
     cxlbl3 = label(tsMain, "cxlbl3", "Programming Software V1.0", {516, 40});
     cxlbl3->setFont(theme::displayFont(13));
@@ -173,7 +179,9 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.cbbLostPPM->setObjectName("cbbLostPPM");
     a.cbbLostPPM->addItems({"Release", "Keep Position", "Go Neutral Position"});
     a.cbbLostPPM->setGeometry(368, 176, 113, 23);
-    a.cbbLostPPM->setFont(theme::font(theme::defaultFace, 13, true));
+    // Designed 13 px bold in the default face; FormCreate names the display
+    // face, which it gets here already, so that no face is loaded for nothing.
+    a.cbbLostPPM->setFont(theme::displayFont(13));
 
     a.lbl8 = label(p, "lbl8", "Level 1: ", {48, 248});
     a.lbl9 = label(p, "lbl9", "Level 2: ", {48, 272});
@@ -191,7 +199,8 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.cxlblServoName = label(a.cxgrpbx2, "cxlblServoName", "Servo Name:", {8, 16});
     a.cxlblManuf = label(a.cxgrpbx2, "cxlblManuf", "Manufacture:", {8, 36});
     a.cxlblFirm = label(a.cxgrpbx2, "cxlblFirm", "Firmware:", {8, 56});
-    a.cxlblServoName->setFont(theme::font(theme::defaultFace, 14, true));
+    // As the list: designed 14 px bold, in the face FormCreate names.
+    a.cxlblServoName->setFont(theme::displayFont(14));
 }
 
 void TForm1::buildFamilyBPage(QWidget* p) {
