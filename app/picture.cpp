@@ -103,6 +103,10 @@ Picture::Picture(const QString& objectName, const QString& resource, Fit fit, Dr
     }
 }
 
+Picture::~Picture() {
+    if (firstFrame_.valid()) firstFrame_.wait();
+}
+
 void Picture::paintEvent(QPaintEvent*) {
     if (resource_.isEmpty()) return;
     QPainter painter(this);

@@ -41,6 +41,9 @@ public:
     // An empty `resource` makes an invisible hit area with no picture.
     Picture(const QString& objectName, const QString& resource, Fit fit, Drawing drawing, const QRect& geometry,
             QWidget* parent);
+    // Waits for a picture still being drawn ahead, so that no drawing
+    // outlives its control and, with it, the application.
+    ~Picture() override;
 
     QString resource() const { return resource_; }
 
