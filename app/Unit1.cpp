@@ -4,6 +4,7 @@
 #include "bindings.h"
 #include "command_column.h"
 #include "control_help.h"
+#include "first_paint.h"
 #include "keyboard.h"
 #include "log_pane.h"
 #include "picture.h"
@@ -54,11 +55,9 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     setFileChooser({});
     setAsker({});
     // The installed icon when there is one, so the taskbar matches the menu.
-    setWindowIcon(QIcon::fromTheme("servoprog", QIcon(":/art/icon.svg")));
+    // Looking it up reads the whole icon theme index: after the first frame.
+    first_paint::after(*this, [this] { setWindowIcon(QIcon::fromTheme("servoprog", QIcon(":/art/icon.svg"))); });
     buildLayout();
-    // On the page, not the form: dialogs and message boxes are the form's
-    // children too, and white labels would vanish on their light background.
-    cxpgcntrl2->setStyleSheet(theme::styleSheet());
 
     tmr1 = new QTimer(this);
     tmr1->setObjectName("tmr1");

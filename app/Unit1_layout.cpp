@@ -83,6 +83,8 @@ QWidget* page(QStackedWidget* control, const char* name) {
 }  // namespace
 
 void TForm1::buildLayout() {
+    using Fit = Picture::Fit;
+    using Drawing = Picture::Drawing;
     setObjectName("Form1");
     // The title bar is gone, but the taskbar and the task switcher show the
     // title: the program's name, not the form's.
@@ -93,16 +95,17 @@ void TForm1::buildLayout() {
     setAutoFillBackground(true);
 
     cxpgcntrl2 = pageControl(this, "cxpgcntrl2", {-8, 0, 753, 585});
+    // On the page, not the form: dialogs and message boxes are the form's
+    // children too, and white labels would vanish on their light background.
+    // Set before the controls are made, so each is polished once, in its
+    // final style.
+    cxpgcntrl2->setStyleSheet(theme::styleSheet());
     tsMain = page(cxpgcntrl2, "tsMain");
 
-    img2 = new Picture("img2", ":/art/banner.svg", Picture::Fit::Natural, tsMain);
-    img2->setGeometry(0, 585 - 41, 753, 41);
-    img1 = new Picture("img1", ":/art/header.svg", Picture::Fit::Stretch, tsMain);
-    img1->setGeometry(0, 0, 681, 185);
-    img7 = new Picture("img7", QString(), Picture::Fit::Stretch, tsMain);
-    img7->setGeometry(408, 16, 41, 33);
-    img8 = new Picture("img8", QString(), Picture::Fit::Stretch, tsMain);
-    img8->setGeometry(456, 16, 41, 33);
+    img2 = new Picture("img2", ":/art/banner.svg", Fit::Natural, Drawing::Ahead, {0, 585 - 41, 753, 41}, tsMain);
+    img1 = new Picture("img1", ":/art/header.svg", Fit::Stretch, Drawing::Ahead, {0, 0, 681, 185}, tsMain);
+    img7 = new Picture("img7", QString(), Fit::Stretch, Drawing::OnPaint, {408, 16, 41, 33}, tsMain);
+    img8 = new Picture("img8", QString(), Fit::Stretch, Drawing::OnPaint, {456, 16, 41, 33}, tsMain);
     for (Picture* link : {img2, img7, img8}) link->setCursor(Qt::PointingHandCursor);
 
     rzpnl1 = new QWidget(tsMain);
@@ -110,19 +113,18 @@ void TForm1::buildLayout() {
     rzpnl1->setGeometry(0, 185, 681, 360);
     rzpnl1->setAutoFillBackground(true);
 
-    imgNoConn = new Picture("imgNoConn", ":/art/not_connected.svg", Picture::Fit::Stretch, tsMain);
-    imgConn = new Picture("imgConn", ":/art/connected.svg", Picture::Fit::Stretch, tsMain);
-    for (Picture* p : {imgNoConn, imgConn}) {
-        p->setGeometry(8, 548, 25, 25);
-        p->setEnabled(false);
-    }
+    const QRect connection(8, 548, 25, 25);
+    imgNoConn = new Picture("imgNoConn", ":/art/not_connected.svg", Fit::Stretch, Drawing::OnPaint, connection, tsMain);
+    imgConn = new Picture("imgConn", ":/art/connected.svg", Fit::Stretch, Drawing::OnPaint, connection, tsMain);
+    for (Picture* p : {imgNoConn, imgConn}) p->setEnabled(false);
     imgConn->hide();
     status_ = new StatusLine(tsMain);
 
     cxm1 = new LogPane("cxm1", tsMain);
     cxm1->setGeometry(440, 64, 241, 121);
     cxm1->setFont(theme::font(theme::logFace, 11));
-    cxm1->setPlainText("cxm1");
+    // The form's design-time line "cxm1" is left out: FormCreate clears the
+    // log before it could show, and laying it out loads the log's face.
 
     cxlbl3 = label(tsMain, "cxlbl3", "Programming Software V1.0", {516, 40});
     cxlbl3->setFont(theme::displayFont(13));
@@ -140,8 +142,12 @@ void TForm1::buildLayout() {
 }
 
 void TForm1::buildFamilyAPage(QWidget* p) {
-    imgFamilyABack = new Picture("imgFamilyABack", ":/art/page.svg", Picture::Fit::Stretch, p);
-    imgFamilyABack->setGeometry(0, 0, 673, 353);
+    using Fit = Picture::Fit;
+    using Drawing = Picture::Drawing;
+    // Large and quick to draw: drawn ahead, it would hold most of a megabyte
+    // until the first frame to spare the window thread a twentieth of its work.
+    imgFamilyABack =
+        new Picture("imgFamilyABack", ":/art/page.svg", Fit::Stretch, Drawing::OnPaint, {0, 0, 673, 353}, p);
 
     a.cxlbl1 = label(p, "cxlbl1", "Basic Parameter", {48, 24});
     a.cxlbl1->setFont(theme::displayFont(17));
@@ -173,7 +179,9 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.cbbLostPPM->setObjectName("cbbLostPPM");
     a.cbbLostPPM->addItems({"Release", "Keep Position", "Go Neutral Position"});
     a.cbbLostPPM->setGeometry(368, 176, 113, 23);
-    a.cbbLostPPM->setFont(theme::font(theme::defaultFace, 13, true));
+    // Designed 13 px bold in the default face; FormCreate names the display
+    // face, which it gets here already, so that no face is loaded for nothing.
+    a.cbbLostPPM->setFont(theme::displayFont(13));
 
     a.lbl8 = label(p, "lbl8", "Level 1: ", {48, 248});
     a.lbl9 = label(p, "lbl9", "Level 2: ", {48, 272});
@@ -191,7 +199,8 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.cxlblServoName = label(a.cxgrpbx2, "cxlblServoName", "Servo Name:", {8, 16});
     a.cxlblManuf = label(a.cxgrpbx2, "cxlblManuf", "Manufacture:", {8, 36});
     a.cxlblFirm = label(a.cxgrpbx2, "cxlblFirm", "Firmware:", {8, 56});
-    a.cxlblServoName->setFont(theme::font(theme::defaultFace, 14, true));
+    // As the list: designed 14 px bold, in the face FormCreate names.
+    a.cxlblServoName->setFont(theme::displayFont(14));
 }
 
 void TForm1::buildFamilyBPage(QWidget* p) {

@@ -1,6 +1,7 @@
 // servoprog: the servo programmer's window.
 #include "Unit1.h"
 #include "application.h"
+#include "first_paint.h"
 #include "startup.h"
 #include "theme.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    auto fontConfiguration = theme::loadFontConfiguration();
     ServoApplication app(argc, argv);
     QString error;
     const auto options = parseOptions(app.arguments().mid(1), error);
@@ -36,8 +38,10 @@ int main(int argc, char** argv) {
     // shown in the error box, and the program still ends normally.
     try {
         theme::installFontSubstitutes();
+        fontConfiguration.wait();
         servoprog::Devices devices(deviceChoice(*options));
         TForm1 form(devices.controller(), devices.clock());
+        first_paint::watch(form);
         form.show();
         app.exec();
     } catch (...) {

@@ -2,12 +2,18 @@
 
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
 namespace theme {
 
 void installFontSubstitutes() {
     QFont::insertSubstitutions(displayFace, {"Liberation Sans Narrow", "DejaVu Sans Condensed", "DejaVu Sans"});
     QFont::insertSubstitutions(logFace, {"Microsoft YaHei", "WenQuanYi Micro Hei", "Noto Sans CJK SC", "DejaVu Sans"});
     QFont::insertSubstitutions(defaultFace, {"DejaVu Sans", "Liberation Sans"});
+}
+
+std::future<void> loadFontConfiguration() {
+    return std::async(std::launch::async, [] { FcInit(); });
 }
 
 QFont font(const char* face, int pixelSize, bool bold) {

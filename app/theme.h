@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QString>
 
+#include <future>
+
 namespace theme {
 
 inline const QColor panel{0x23, 0x18, 0x15};     // lower panel and command column
@@ -22,6 +24,13 @@ inline constexpr const char* logFace = "微软雅黑";
 inline constexpr const char* defaultFace = "MS Sans Serif";
 
 void installFontSubstitutes();
+
+// Loads the system's font configuration (fontconfig's files and caches) on a
+// thread of its own, so that it overlaps the application's connection to the
+// display instead of holding up the first text the window measures. The
+// result is the configuration Qt would load itself; wait for it before the
+// window is built.
+std::future<void> loadFontConfiguration();
 
 // The narrow bold display face at a pixel size.
 QFont displayFont(int pixelSize, bool bold = true);
