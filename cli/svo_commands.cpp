@@ -70,9 +70,7 @@ int set(const SvoOptions& options) {
 }
 
 int create(const SvoOptions& options) {
-    std::error_code ec;
-    if (!options.force && std::filesystem::exists(options.file, ec))
-        throw CommandFailure(kExitUsage, options.file + " already exists; add --force to replace it");
+    refuseToReplace(options.file, options.force);
     try {
         saveSvo(options.file, ParameterImage{});
     } catch (const FileError& e) {
