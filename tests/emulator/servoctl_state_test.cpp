@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -132,34 +132,6 @@ TEST_F(ServoctlStateTest, AChangeToAReadOnlyFileFailsNamingIt) {
     EXPECT_EQ(angle(), 120) << "the file still serves reads";
 }
 
-// The update runs in one process while Writes run in others, one after the
-// other; the Writes are saved between the update's erase and its exit.
-TEST_F(ServoctlStateTest, AWriteMadeDuringAnUpdateSurvivesIt) {
-    ASSERT_EQ(servoctl({"info"}).exitCode, 0);
-    const Bytes image = RandomImage(60 * 1024, 2);
-    const std::string sfw = package(image, "firmware.sfw");
-
-    std::atomic<bool> updating = true;
-    Outcome update;
-    std::thread updater([&] {
-        update = servoctl({"update", sfw});
-        updating = false;
-    });
-    int overlapped = 0;
-    int lastAngle = 0;
-    for (int i = 0; updating; ++i) {
-        lastAngle = 60 + i % 100;
-        const Outcome write = servoctl({"write", "--set", "angle=" + std::to_string(lastAngle)});
-        EXPECT_EQ(write.exitCode, 0) << write.err;
-        if (updating) ++overlapped;
-    }
-    updater.join();
-    ASSERT_EQ(update.exitCode, 0) << update.err;
-    ASSERT_GT(overlapped, 0) << "no Write finished while the update ran";
-    EXPECT_EQ(angle(), lastAngle);
-    EXPECT_EQ(flash(), image);
-}
-
 pid_t Start(const std::vector<std::string>& args, const fs::path& dir) {
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -173,6 +145,45 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& dir) {
         ::_exit(127);
     }
     return pid;
+}
+
+// Stopped after its erase was saved, and not inside a save (the lock is
+// free), the update is in the middle of its records: a Write made by another
+// process then must survive the update's exit save, and the update's flash the
+// Write's save.
+TEST_F(ServoctlStateTest, AWriteMadeDuringAnUpdateSurvivesIt) {
+    // An erase of an empty flash changes nothing and saves nothing.
+    ASSERT_EQ(servoctl({"update", package(RandomImage(16, 1), "small.sfw")}).exitCode, 0);
+    const Bytes image = RandomImage(60 * 1024, 2);
+    const std::string sfw = package(image, "firmware.sfw");
+    const ino_t before = inode();
+    const pid_t pid = Start({SERVOCTL_PATH, "--emulate=" + state, "update", sfw}, dir_);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (inode() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const int lock = ::open((state + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    int status = 0;
+    for (;;) {
+        ::kill(pid, SIGSTOP);
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the update ended before it could be stopped";
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) break;
+        ::kill(pid, SIGCONT);  // stopped inside its erase save: let it leave the lock
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ::close(lock);
+
+    EXPECT_EQ(flash(), Bytes{}) << "stopped after its erase";
+    const Outcome write = servoctl({"write", "--set", "angle=77"});
+    EXPECT_EQ(write.exitCode, 0) << write.err;
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(angle(), 77);
+    EXPECT_EQ(flash(), image);
 }
 
 // Killed after its erase was saved, while records go out: the file is the
