@@ -58,10 +58,14 @@ Picture::FirstFrame drawAhead(const QString& resource, Picture::Fit fit, QSize s
     if (shown.isEmpty()) return {};
     QImage canvas = untouchedCanvas(QSize(shown.right() + 1, shown.bottom() + 1));
     if (canvas.isNull()) return {};
-    QPainter painter(&canvas);
-    painter.translate(offset);
-    draw(renderer, painter, fit, size);
-    return {canvas, shown};
+    {
+        QPainter painter(&canvas);
+        painter.translate(offset);
+        draw(renderer, painter, fit, size);
+    }
+    // Only now: an image copied while a painter is still active on it is
+    // copied whole, into memory that is all touched.
+    return {std::move(canvas), shown};
 }
 
 // One thread draws every picture drawn ahead, one after the other: beside
