@@ -21,9 +21,13 @@
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at) {
+// `font` is the face the form gives the label once it is made: laid out in
+// the page's face first, the label would load that face and shape its text for
+// nothing.
+QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont* font = nullptr) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
+    if (font) l->setFont(*font);
     l->move(at);
     l->adjustSize();
     return l;
@@ -42,17 +46,20 @@ QSlider* trackBar(QWidget* parent, const char* name, QPoint at, int lo, int hi, 
 
 // The design height of a check box is 17 px; the 17 px display face needs a
 // little more to keep its descenders.
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, QPoint at, int width) {
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, QPoint at, int width,
+                    const QFont* font = nullptr) {
     auto* c = new QCheckBox(caption, parent);
     c->setObjectName(name);
+    if (font) c->setFont(*font);
     c->setGeometry(QRect(at, QSize(width, 21)));
     return c;
 }
 
 QDoubleSpinBox* spinEdit(QWidget* parent, const char* name, QPoint at, const char* suffix, double lo, double hi,
-                         double step, double value) {
+                         double step, double value, const QFont& font) {
     auto* e = new QDoubleSpinBox(parent);
     e->setObjectName(name);
+    e->setFont(font);
     e->setGeometry(QRect(at, QSize(81, 23)));
     e->setLocale(QLocale::c());
     e->setDecimals(1);
@@ -126,9 +133,8 @@ void TForm1::buildLayout() {
     // The form's design-time line "cxm1" is left out: FormCreate clears the
     // log before it could show, and laying it out loads the log's face.
 
-    cxlbl3 = label(tsMain, "cxlbl3", "Programming Software V1.0", {516, 40});
-    cxlbl3->setFont(theme::displayFont(13));
-    cxlbl3->adjustSize();
+    const QFont caption = theme::displayFont(13);
+    cxlbl3 = label(tsMain, "cxlbl3", "Programming Software V1.0", {516, 40}, &caption);
 
     cxpgcntrl1 = pageControl(rzpnl1, "cxpgcntrl1", {-8, 8, 673, 353});
     tsFamilyA = page(cxpgcntrl1, "tsFamilyA");
@@ -149,8 +155,11 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     imgFamilyABack =
         new Picture("imgFamilyABack", ":/art/page.svg", Fit::Stretch, Drawing::OnPaint, {0, 0, 673, 353}, p);
 
-    a.cxlbl1 = label(p, "cxlbl1", "Basic Parameter", {48, 24});
-    a.cxlbl1->setFont(theme::displayFont(17));
+    // FormCreate gives the heading's face to the page's labels, check boxes
+    // and edits, and the servo name's to the servo information.
+    const QFont heading = theme::displayFont(17);
+    const QFont info = theme::displayFont(14);
+    a.cxlbl1 = label(p, "cxlbl1", "Basic Parameter", {48, 24}, &heading);
     a.cxlbl1->hide();
 
     a.rztrAngle = trackBar(p, "rztrAngle", {208, 56}, 0, 255, 22);
@@ -160,21 +169,21 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.rztrSensi = trackBar(p, "rztrSensi", {208, 155}, 0, 3, 1);
     a.rztrPPM = trackBar(p, "rztrPPM", {352, 4}, 0, 2, 0);
     a.rztrPPM->hide();
-    a.lbl2 = label(p, "lbl2", "lbl2", {48, 56});
-    a.lbl6 = label(p, "lbl6", "lbl6", {48, 83});
-    a.lbl3 = label(p, "lbl3", "lbl3", {48, 109});
-    a.lbl4 = label(p, "lbl4", "lbl4", {48, 134});
-    a.lbl5 = label(p, "lbl5", "lbl5", {48, 157});
+    a.lbl2 = label(p, "lbl2", "lbl2", {48, 56}, &heading);
+    a.lbl6 = label(p, "lbl6", "lbl6", {48, 83}, &heading);
+    a.lbl3 = label(p, "lbl3", "lbl3", {48, 109}, &heading);
+    a.lbl4 = label(p, "lbl4", "lbl4", {48, 134}, &heading);
+    a.lbl5 = label(p, "lbl5", "lbl5", {48, 157}, &heading);
     a.lbl1 = label(p, "lbl1", "lbl1", {280, 8});
     a.lbl1->hide();
 
-    a.ckSoftStart = checkBox(p, "ckSoftStart", "Soft Start", {368, 56}, 115);
-    a.ckInv = checkBox(p, "ckInv", "Inversion", {368, 80}, 115);
-    a.ckNB = checkBox(p, "ckNB", "Narrow Band", {368, 104}, 115);
-    a.ckSSR = checkBox(p, "ckSSR", "SANWA SSR", {368, 128}, 115);
-    a.ckOLpro = checkBox(p, "ckOLpro", "Over Load Protect", {48, 216}, 137);
+    a.ckSoftStart = checkBox(p, "ckSoftStart", "Soft Start", {368, 56}, 115, &heading);
+    a.ckInv = checkBox(p, "ckInv", "Inversion", {368, 80}, 115, &heading);
+    a.ckNB = checkBox(p, "ckNB", "Narrow Band", {368, 104}, 115, &heading);
+    a.ckSSR = checkBox(p, "ckSSR", "SANWA SSR", {368, 128}, 115, &heading);
+    a.ckOLpro = checkBox(p, "ckOLpro", "Over Load Protect", {48, 216}, 137, &heading);
 
-    a.lbl7 = label(p, "lbl7", "Lose PPM Protect", {368, 152});
+    a.lbl7 = label(p, "lbl7", "Lose PPM Protect", {368, 152}, &heading);
     a.cbbLostPPM = new QComboBox(p);
     a.cbbLostPPM->setObjectName("cbbLostPPM");
     a.cbbLostPPM->addItems({"Release", "Keep Position", "Go Neutral Position"});
@@ -183,24 +192,22 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     // face, which it gets here already, so that no face is loaded for nothing.
     a.cbbLostPPM->setFont(theme::displayFont(13));
 
-    a.lbl8 = label(p, "lbl8", "Level 1: ", {48, 248});
-    a.lbl9 = label(p, "lbl9", "Level 2: ", {48, 272});
-    a.lbl10 = label(p, "lbl10", "Level 3: ", {48, 296});
-    a.edtL1Time = spinEdit(p, "edtL1Time", {120, 244}, " S", 0, 10.5, 0.2, 1.5);
-    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, " S", 0, 10.5, 0.2, 5);
-    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, " S", 0, 10.5, 0.2, 10.5);
-    a.edtL1PWM = spinEdit(p, "edtL1PWM", {216, 244}, " %", 29, 100, 0.1, 60);
-    a.edtL2PWM = spinEdit(p, "edtL2PWM", {216, 268}, " %", 29, 100, 0.1, 40);
-    a.edtL3PWM = spinEdit(p, "edtL3PWM", {216, 292}, " %", 29, 100, 0.1, 29);
+    a.lbl8 = label(p, "lbl8", "Level 1: ", {48, 248}, &heading);
+    a.lbl9 = label(p, "lbl9", "Level 2: ", {48, 272}, &heading);
+    a.lbl10 = label(p, "lbl10", "Level 3: ", {48, 296}, &heading);
+    a.edtL1Time = spinEdit(p, "edtL1Time", {120, 244}, " S", 0, 10.5, 0.2, 1.5, heading);
+    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, " S", 0, 10.5, 0.2, 5, heading);
+    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, " S", 0, 10.5, 0.2, 10.5, heading);
+    a.edtL1PWM = spinEdit(p, "edtL1PWM", {216, 244}, " %", 29, 100, 0.1, 60, heading);
+    a.edtL2PWM = spinEdit(p, "edtL2PWM", {216, 268}, " %", 29, 100, 0.1, 40, heading);
+    a.edtL3PWM = spinEdit(p, "edtL3PWM", {216, 292}, " %", 29, 100, 0.1, 29, heading);
 
     a.cxgrpbx2 = new QGroupBox(p);
     a.cxgrpbx2->setObjectName("cxgrpbx2");
     a.cxgrpbx2->setGeometry(312, 248, 201, 81);
-    a.cxlblServoName = label(a.cxgrpbx2, "cxlblServoName", "Servo Name:", {8, 16});
-    a.cxlblManuf = label(a.cxgrpbx2, "cxlblManuf", "Manufacture:", {8, 36});
-    a.cxlblFirm = label(a.cxgrpbx2, "cxlblFirm", "Firmware:", {8, 56});
-    // As the list: designed 14 px bold, in the face FormCreate names.
-    a.cxlblServoName->setFont(theme::displayFont(14));
+    a.cxlblServoName = label(a.cxgrpbx2, "cxlblServoName", "Servo Name:", {8, 16}, &info);
+    a.cxlblManuf = label(a.cxgrpbx2, "cxlblManuf", "Manufacture:", {8, 36}, &info);
+    a.cxlblFirm = label(a.cxgrpbx2, "cxlblFirm", "Firmware:", {8, 56}, &info);
 }
 
 void TForm1::buildFamilyBPage(QWidget* p) {
