@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # bench/window/startup.sh [-n REPETITIONS] [BUILD_DIR [SERVOPROG...]]
-# Starts `servoprog --emulate` and bench/window's minimal Qt window in turn,
-# interleaved (in order, then in reverse, so none always runs first), on one
-# virtual X display, and prints each servoprog's figures as multiples of the
-# minimal window's:
+# Starts `servoprog --emulate`, bench/window's minimal Qt window and its
+# faces window (the minimal window with a line of text in each of servoprog's
+# faces) in turn, interleaved (in order, then in reverse, so none always runs
+# first), on one virtual X display, and prints the faces window's and each
+# servoprog's figures as multiples of the minimal window's:
 #   first paint  the time from exec until the window's first frame is drawn
 #                (both print it through the SERVOPROG_FIRST_PAINT hook, and
 #                quit once the work queued behind that frame is done)
@@ -19,11 +20,11 @@ if [[ ${1:-} == -n ]]; then
 fi
 build=$(realpath "${1:-build/release}")
 shift || true
-programs=("$build/bench/window/minimal_window" "$build/app/servoprog")
+programs=("$build/bench/window/minimal_window" "$build/bench/window/faces_window" "$build/app/servoprog")
 for other in "$@"; do programs+=("$(realpath "$other")"); done
 for program in "${programs[@]}"; do
     if [[ ! -x $program ]]; then
-        echo "startup.sh: $program is missing; build the targets servoprog and minimal_window" >&2
+        echo "startup.sh: $program is missing; build the targets servoprog, minimal_window and faces_window" >&2
         exit 2
     fi
 done
@@ -33,8 +34,8 @@ exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
     python3 - "$reps" "${programs[@]}" <<'PYTHON'
 import os, statistics, subprocess, sys, time
 
-reps, minimal, servoprogs = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
-programs = [[minimal]] + [[path, "--emulate"] for path in servoprogs]
+reps, minimal, faces, servoprogs = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
+programs = [[minimal], [faces]] + [[path, "--emulate"] for path in servoprogs]
 
 def run(argv):
     start = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
