@@ -150,10 +150,10 @@ void TForm1::buildLayout() {
 void TForm1::buildFamilyAPage(QWidget* p) {
     using Fit = Picture::Fit;
     using Drawing = Picture::Drawing;
-    // Large and quick to draw: drawn ahead, it would hold most of a megabyte
-    // until the first frame to spare the window thread a twentieth of its work.
+    // Drawn ahead, it holds most of a megabyte until the first frame, and
+    // spares the window thread a twentieth of its work.
     imgFamilyABack =
-        new Picture("imgFamilyABack", ":/art/page.svg", Fit::Stretch, Drawing::OnPaint, {0, 0, 673, 353}, p);
+        new Picture("imgFamilyABack", ":/art/page.svg", Fit::Stretch, Drawing::Ahead, {0, 0, 673, 353}, p);
 
     // FormCreate gives the heading's face to the page's labels, check boxes
     // and edits, and the servo name's to the servo information.
