@@ -49,6 +49,21 @@ Bytes RandomImage(std::size_t size, std::uint32_t seed) {
     return image;
 }
 
+pid_t Start(const std::vector<std::string>& args, const fs::path& dir) {
+    std::vector<char*> argv;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {  // only calls that are safe between fork and exec
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && ::dup2(null, 0) == 0 && ::dup2(null, 1) == 1 && ::dup2(null, 2) == 2 &&
+            ::chdir(dir.c_str()) == 0)
+            ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
 class ServoctlStateTest : public servoprog::testing_support::TempDir {
 protected:
     void SetUp() override {
@@ -92,6 +107,16 @@ protected:
         EXPECT_EQ(read.exitCode, 0) << read.err;
         return read.exitCode == 0 ? nlohmann::json::parse(read.out)["angle"].get<int>() : -1;
     }
+    // A servoctl process updating from `sfw`, once the state file shows its
+    // erase saved (a new file replaced the old one); -1 if it could not start.
+    pid_t startUpdatePastItsErase(const std::string& sfw) const {
+        const ino_t before = inode();
+        const pid_t pid = Start({SERVOCTL_PATH, "--emulate=" + state, "update", sfw}, dir_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pid > 0 && inode() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return pid;
+    }
     ino_t inode() const {
         struct stat status {};
         return ::stat(state.c_str(), &status) == 0 ? status.st_ino : 0;
@@ -132,21 +157,6 @@ TEST_F(ServoctlStateTest, AChangeToAReadOnlyFileFailsNamingIt) {
     EXPECT_EQ(angle(), 120) << "the file still serves reads";
 }
 
-pid_t Start(const std::vector<std::string>& args, const fs::path& dir) {
-    std::vector<char*> argv;
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {  // only calls that are safe between fork and exec
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0 && ::dup2(null, 0) == 0 && ::dup2(null, 1) == 1 && ::dup2(null, 2) == 2 &&
-            ::chdir(dir.c_str()) == 0)
-            ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 // Stopped after its erase was saved, and not inside a save (the lock is
 // free), the update is in the middle of its records: a Write made by another
 // process then must survive the update's exit save, and the update's flash the
@@ -156,12 +166,8 @@ TEST_F(ServoctlStateTest, AWriteMadeDuringAnUpdateSurvivesIt) {
     ASSERT_EQ(servoctl({"update", package(RandomImage(16, 1), "small.sfw")}).exitCode, 0);
     const Bytes image = RandomImage(60 * 1024, 2);
     const std::string sfw = package(image, "firmware.sfw");
-    const ino_t before = inode();
-    const pid_t pid = Start({SERVOCTL_PATH, "--emulate=" + state, "update", sfw}, dir_);
+    const pid_t pid = startUpdatePastItsErase(sfw);
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (inode() == before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     const int lock = ::open((state + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     int status = 0;
@@ -195,12 +201,8 @@ TEST_F(ServoctlStateTest, AnUpdateKilledMidwayLeavesOneWholeFile) {
         SCOPED_TRACE(signal);
         ASSERT_EQ(servoctl({"update", small}).exitCode, 0);
         ASSERT_EQ(flash(), first);
-        const ino_t before = inode();
-        const pid_t pid = Start({SERVOCTL_PATH, "--emulate=" + state, "update", big}, dir_);
+        const pid_t pid = startUpdatePastItsErase(big);
         ASSERT_GT(pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (inode() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         ::kill(pid, signal);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
