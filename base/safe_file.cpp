@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
 std::array<struct sigaction, kCleanupSignals.size()> previousActions{};
 
 std::atomic<int (*)(int)> syncFile{nullptr};
+std::atomic<int (*)(char*, int)> createFile{nullptr};
 mode_t newFileMode = 0644;
 
 extern "C" void removeTemporariesThenGoOn(int signal) {
@@ -88,10 +90,25 @@ SafeFile::SafeFile(std::filesystem::path target) : target_(std::move(target)), d
     temporary_ = ((folder.empty() ? std::filesystem::path(".") : folder) /
                   ("." + destination_.filename().string() + ".XXXXXX"))
                      .string();
-    if (!std::filesystem::is_directory(destination_, ec) && !destination_.filename().empty())
-        fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    // Only a regular file is ever replaced: renamed over a device, a FIFO or
+    // a socket (/dev/null, say, for root), a plain file would take the place
+    // of the node the system relies on.
+    const auto existing = std::filesystem::status(destination_, ec);
+    const bool replaceable = !std::filesystem::exists(existing) || std::filesystem::is_regular_file(existing);
+    if (replaceable && !destination_.filename().empty()) {
+        // A signal is held back until the file has its slot: one arriving
+        // as the file is made (delivered right as that call returns) would
+        // otherwise find no name to remove and leave the file behind.
+        sigset_t cleanup, previous;
+        sigemptyset(&cleanup);
+        for (int signal : kCleanupSignals) sigaddset(&cleanup, signal);
+        ::pthread_sigmask(SIG_BLOCK, &cleanup, &previous);
+        int (*create)(char*, int) = createFile.load();
+        fd_ = create ? create(temporary_.data(), O_CLOEXEC) : ::mkostemp(temporary_.data(), O_CLOEXEC);
+        if (fd_ >= 0) slot_ = takeSlot(temporary_.c_str());
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
     if (fd_ < 0) throw SafeFileError("Cannot create file " + target_.string());
-    slot_ = takeSlot(temporary_.c_str());
 }
 
 SafeFile::~SafeFile() { discard(); }
@@ -189,5 +206,7 @@ void writeFileSafely(const std::filesystem::path& target, std::string_view bytes
 }
 
 void setFileSyncForTesting(int (*sync)(int fd)) { syncFile.store(sync); }
+
+void setFileCreateForTesting(int (*create)(char* pattern, int flags)) { createFile.store(create); }
 
 }  // namespace servoprog

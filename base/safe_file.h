@@ -34,7 +34,8 @@ public:
 class SafeFile {
 public:
     // Creates the temporary file; throws SafeFileError "Cannot create file
-    // <target>" when it cannot be made or the target is a folder.
+    // <target>" when it cannot be made or the target is a folder or any
+    // other file that is not a regular one (a device, a FIFO, a socket).
     explicit SafeFile(std::filesystem::path target);
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
@@ -80,5 +81,9 @@ void writeFileSafely(const std::filesystem::path& target, std::string_view bytes
 // Tests only: the call that flushes a file to disk, so a failing flush can be
 // shown to keep the old file. nullptr restores fsync.
 void setFileSyncForTesting(int (*sync)(int fd));
+// Tests only: the call that makes the temporary file from its pattern (as
+// mkostemp does), so a signal arriving just as it is made can be shown to
+// leave nothing behind. nullptr restores mkostemp.
+void setFileCreateForTesting(int (*create)(char* pattern, int flags));
 
 }  // namespace servoprog

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,12 +59,24 @@ TEST_F(SafeFileTest, ALinkIsFollowedAndStaysALink) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"link.json", "real"}));
 }
 
+// A FIFO stands in for every node that is not a regular file (a device such
+// as /dev/null, a socket): replacing one with a plain file would break what
+// relies on it, so it is refused as a folder is, directly or through a link.
 TEST_F(SafeFileTest, WhatCannotBeCreatedIsNamed) {
     std::filesystem::create_directory(path("folder"));
-    for (const auto& target : {path("folder"), path("missing/out")}) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo", path("link-to-fifo"));
+    for (const auto& target : {path("folder"), path("missing/out"), path("fifo"), path("link-to-fifo")}) {
         SCOPED_TRACE(target);
-        EXPECT_EQ(messageOf([&] { SafeFile file(target); }), "Cannot create file " + target.string());
+        EXPECT_EQ(messageOf([&] {
+                      SafeFile file(target);
+                      file.write("new");
+                      file.commit();
+                  }),
+                  "Cannot create file " + target.string());
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(path("fifo")));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"fifo", "folder", "link-to-fifo"}));
 }
 
 // A name that is taken stays as it was, whatever stands under it; a free
@@ -164,6 +177,29 @@ TEST_F(SafeFileTest, ASignalMidWriteRemovesTheTemporaryFile) {
         EXPECT_EQ(readBytes(path("out")), std::vector<unsigned char>{1});
         EXPECT_EQ(entries(), std::vector<std::string>{"out"});
     }
+}
+
+// A signal that arrives while the temporary file is being made is delivered
+// the moment that call returns, before the file could be known to the
+// handler; it must still not outlive the process.
+TEST_F(SafeFileTest, ASignalAsTheTemporaryFileIsMadeRemovesIt) {
+    writeBytes(path("out"), {1});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setFileCreateForTesting([](char* pattern, int flags) {
+            const int fd = ::mkostemp(pattern, flags);
+            ::raise(SIGTERM);
+            return fd;
+        });
+        SafeFile file(path("out"));
+        ::_exit(0);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(readBytes(path("out")), std::vector<unsigned char>{1});
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
 }
 
 }  // namespace

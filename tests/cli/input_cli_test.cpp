@@ -68,6 +68,31 @@ INSTANTIATE_TEST_SUITE_P(Commands, ServoctlSpecialFiles,
                                            SpecialFileCase{"Update", {"--emulate=servo.json", "update", "F"}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+class ServoctlSpecialOutputs : public ServoctlInputs, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+// An output that is a link to a special file (as /dev/null would be) keeps
+// that file: renamed over, a FIFO or a device node would become a plain file.
+TEST_P(ServoctlSpecialOutputs, ALinkToAFifoAtOutIsKept) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", path("out"));
+    writeText(path("listing.txt"), kListing);
+    cipher::testing::writeFile(path("p.sfw"), containerOf(kListing));
+    Args args;
+    for (const std::string& a : GetParam().args) args.push_back(a == "F" ? "out" : a);
+    const Outcome r = servoctl(args);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("Cannot create file out"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    EXPECT_TRUE(fs::is_symlink(path("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ServoctlSpecialOutputs,
+                         ::testing::Values(SpecialFileCase{"PackageDecrypt", {"package", "decrypt", "p.sfw", "F"}},
+                                           SpecialFileCase{"PackageEncrypt", {"package", "encrypt", "listing.txt", "F"}},
+                                           SpecialFileCase{"SvoNew", {"svo", "new", "F", "--force"}},
+                                           SpecialFileCase{"Save", {"--emulate", "save", "F", "--force"}}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(ServoctlInputs, APackageAbove16MiBIsRefusedFromItsSize) {
     // A sound package followed by a long hole: read whole it would decrypt.
     const Bytes sound = containerOf(kListing);
