@@ -5,6 +5,7 @@
 #include "editor_io.h"
 #include "safe_write.h"
 
+#include "base/printable.h"
 #include "device/timeouts.h"
 #include "files/svo_file.h"
 
@@ -47,7 +48,7 @@ int list(const GlobalOptions& global) {
     for (const auto& device : session.controller().devices()) {
         if (device->vendorId() != kAdapterVendorId || device->productId() != kAdapterProductId) continue;
         ++found;
-        std::cout << device->path() << "  \"" << device->productName() << "\"";
+        std::cout << device->path() << "  \"" << escapeUnprintable(device->productName()) << "\"";
         if (!session.emulated() && ::access(device->path().c_str(), R_OK | W_OK) != 0)
             std::cout << "  (" << permissionHint(device->path()) << ")";
         std::cout << '\n';
@@ -70,7 +71,7 @@ int info(const GlobalOptions& global, const DeviceOptions& options) {
     if (options.json) {
         std::cout << out.dump() << '\n';
     } else {
-        std::cout << "Adapter: " << adapter.productName() << " (" << adapter.path() << ")\n"
+        std::cout << "Adapter: " << escapeUnprintable(adapter.productName()) << " (" << adapter.path() << ")\n"
                   << "Family: " << familyName(servo.family) << '\n'
                   << firmwareLine(servo.firmware) << '\n';
         if (servo.name) std::cout << servoNameLine(*servo.name) << '\n';

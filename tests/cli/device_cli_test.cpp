@@ -137,6 +137,19 @@ TEST_F(ServoctlDeviceTest, ListNamesTheAdapters) {
     EXPECT_EQ(run.out, "virtual:0  \"Virtual Servo Adapter\"\n");
 }
 
+// The product string is the adapter's to choose: its escape and newline
+// bytes must neither drive the terminal nor forge a line.
+TEST_F(ServoctlDeviceTest, ListAndInfoShowTheAdapterNameEscaped) {
+    std::ofstream(stateFile()) << nlohmann::json{{"adapter", {{"product", "Bad\x1b[2J\nX"}}}}.dump();
+    const Outcome list = emulated({"list"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, "virtual:0  \"Bad\\x1b[2J\\nX\"\n");
+    const Outcome info = emulated({"info"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Adapter: Bad\\x1b[2J\\nX (virtual:0)\n"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find('\x1b'), std::string::npos) << info.out;
+}
+
 TEST_F(ServoctlDeviceTest, FailuresExitWithTheirCodes) {
     std::ofstream(path("short.svo")) << "abc";
     struct Case {
