@@ -69,7 +69,7 @@ int info(const GlobalOptions& global, const DeviceOptions& options) {
     if (servo.name) out["name"] = *servo.name;
     if (servo.date) out["manufacture"] = *servo.date;
     if (options.json) {
-        std::cout << out.dump() << '\n';
+        printJsonLine(std::cout, out);
     } else {
         std::cout << "Adapter: " << escapeUnprintable(adapter.productName()) << " (" << adapter.path() << ")\n"
                   << "Family: " << familyName(servo.family) << '\n'

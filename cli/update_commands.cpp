@@ -113,7 +113,7 @@ int check(const UpdateArgs& args) {
             out["records"] = summary.records;
             out["dataBytes"] = summary.dataBytes;
         }
-        std::cout << out.dump() << '\n';
+        printJsonLine(std::cout, out);
     } else if (fault) {
         std::cerr << fault->message << '\n';
     } else {

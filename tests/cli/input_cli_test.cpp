@@ -6,6 +6,7 @@
 #include "servoctl_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"EscapeInAPair", "@1A2B\n$\x1b" "102\n", {}, 3, "'$\\x1b1' is not a valid integer value"},
         ListingCase{"RawTakesAnything", "not a listing\x01", {"--raw"}, 0, ""}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A damaged package may hold any byte; one that is not UTF-8 in its fault
+// line must still come out as JSON with the exit code of a bad package.
+TEST_F(ServoctlInputs, CheckJsonOfAFaultWithBytesThatAreNotUtf8) {
+    cipher::testing::writeFile(path("p.sfw"), containerOf("@1A2B\n$\xff\xfe" "00\n"));
+    const Outcome r = servoctl({"package", "check", "p.sfw", "--json"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["line"], 1);
+    EXPECT_NE(report["fault"].get<std::string>().find("Bad package, line 1: '$\uFFFD\uFFFD'"), std::string::npos)
+        << r.out;
+}
 
 TEST_F(ServoctlInputs, AnUnknownCommandWordIsNamed) {
     for (const Args& args : {Args{"frob"}, Args{"package", "frob"}}) {
