@@ -151,7 +151,16 @@ void SafeFile::write(std::string_view text) {
 void SafeFile::seal() {
     if (temporary_.empty()) throw SafeFileError("Cannot write file " + target_.string() + ": already written");
     struct stat existing {};
-    const mode_t mode = ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
+    const bool replaces = ::stat(destination_.c_str(), &existing) == 0;
+    // The file stays its owner's: one replaced by root (servoctl run with
+    // sudo) would otherwise become root's, and its owner could no longer
+    // write it. Anyone else may not give a file away; it is theirs then, as
+    // before. Owner first: a change of owner clears the set-id bits.
+    if (replaces && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+        ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+        // Not ours to give: the new file stays this process's.
+    }
+    const mode_t mode = replaces ? (existing.st_mode & 07777) : newFileMode;
     if (::fchmod(fd_, mode) != 0) fail(errno);
     int (*sync)(int) = syncFile.load();
     if ((sync ? sync(fd_) : ::fsync(fd_)) != 0) fail(errno);

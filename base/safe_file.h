@@ -5,8 +5,9 @@
 //
 // How: a private (0600) temporary file is created beside the target with
 // O_EXCL, so a link planted under its name is never followed; the bytes go
-// into it, it is flushed to disk, given the target's access rights (a new
-// file gets 0666 less the umask, as any other new file would) and renamed over
+// into it, it is flushed to disk, given the target's access rights and, where
+// this process may, its owner and group (a new file gets 0666 less the umask,
+// as any other new file would) and renamed over
 // the target, and the folder is flushed so the rename survives a power cut.
 // A target that is a symbolic link is followed: the file it names is
 // replaced and the link stays. A SafeFile destroyed before commit() removes

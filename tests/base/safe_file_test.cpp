@@ -49,6 +49,25 @@ TEST_F(SafeFileTest, ReplacesTheWholeFileAndKeepsItsRights) {
     EXPECT_EQ(modeOf(path("fresh")), 0666u & ~mask);
 }
 
+// Root replacing a user's file (servoctl run with sudo) leaves it the
+// user's: taken over by root, its owner could no longer write it.
+TEST_F(SafeFileTest, ReplacedByRootTheFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    constexpr uid_t kOther = 65534;
+    writeBytes(path("out"), {1});
+    ASSERT_EQ(::chown(path("out").c_str(), kOther, kOther), 0);
+    writeFileSafely(path("out"), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path("out").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOther);
+    EXPECT_EQ(info.st_gid, kOther);
+    EXPECT_EQ(readText(path("out")), "new");
+    // A new file is the writer's own.
+    writeFileSafely(path("fresh"), "");
+    ASSERT_EQ(::stat(path("fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+}
+
 TEST_F(SafeFileTest, ALinkIsFollowedAndStaysALink) {
     std::filesystem::create_directory(path("real"));
     writeBytes(path("real/state.json"), {'o', 'l', 'd'});
