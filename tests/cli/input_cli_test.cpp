@@ -88,8 +88,8 @@ TEST_P(ServoctlSpecialOutputs, ALinkToAFifoAtOutIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ServoctlSpecialOutputs,
-                         ::testing::Values(SpecialFileCase{"PackageDecrypt", {"package", "decrypt", "p.sfw", "F"}},
-                                           SpecialFileCase{"PackageEncrypt", {"package", "encrypt", "listing.txt", "F"}},
+                         ::testing::Values(SpecialFileCase{"Decrypt", {"package", "decrypt", "p.sfw", "F"}},
+                                           SpecialFileCase{"Encrypt", {"package", "encrypt", "listing.txt", "F"}},
                                            SpecialFileCase{"SvoNew", {"svo", "new", "F", "--force"}},
                                            SpecialFileCase{"Save", {"--emulate", "save", "F", "--force"}}),
                          [](const auto& param) { return std::string(param.param.name); });
