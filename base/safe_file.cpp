@@ -74,11 +74,19 @@ int takeSlot(const char* path) {
     return -1;  // more live writers than slots: still safe, only not on a signal
 }
 
+// Link by link, so a link whose file does not exist yet leads to where that
+// file is to be made (resolving the whole path would stop at the link and
+// replace it). A chain longer than the system's own limit ends where it is.
 std::filesystem::path followLink(const std::filesystem::path& target) {
+    constexpr int kMaxLinks = 40;
     std::error_code ec;
-    if (!std::filesystem::is_symlink(target, ec)) return target;
-    const auto resolved = std::filesystem::weakly_canonical(target, ec);
-    return ec ? target : resolved;
+    std::filesystem::path at = target;
+    for (int hop = 0; hop < kMaxLinks && std::filesystem::is_symlink(at, ec); ++hop) {
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
 }
 
 }  // namespace

@@ -76,6 +76,15 @@ TEST_F(SafeFileTest, ALinkIsFollowedAndStaysALink) {
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.json")));
     EXPECT_EQ(readText(path("real/state.json")), "new");
     EXPECT_EQ(entries(), (std::vector<std::string>{"link.json", "real"}));
+
+    // A link to a file not made yet, through a second link: the file is made
+    // where the chain leads, and both links stay.
+    std::filesystem::create_symlink("real/next.json", path("step.json"));
+    std::filesystem::create_symlink(path("step.json"), path("new-link.json"));
+    writeFileSafely(path("new-link.json"), "first");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("new-link.json")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("step.json")));
+    EXPECT_EQ(readText(path("real/next.json")), "first");
 }
 
 // A FIFO stands in for every node that is not a regular file (a device such
