@@ -164,7 +164,9 @@ std::string writeOne(DeviceSession& session, const DeviceOptions& options, std::
 }
 
 int writeEach(const GlobalOptions& global, const DeviceOptions& options) {
-    // A file that cannot be read stops the batch before any servo.
+    // A file that cannot be read or a mistyped setting stops the batch
+    // before any servo.
+    checkSettings(options.settings);
     if (!options.file.empty()) fileStep([&] { loadSvo(options.file); });
     DeviceSession session(global);
     session.connect();

@@ -101,12 +101,18 @@ TEST_F(ServoctlDeviceTest, SettingsAreCheckedBeforeTheDevice) {
         {"lost_signal=hold", "lost_signal must be 0 (Release)"},
         {"angle", "'angle' is not a setting"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.setting);
-        const Outcome run = servoctl({"--device", path("hidraw9").string(), "write", "--set", c.setting});
-        EXPECT_EQ(run.exitCode, 2) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("adapter"), std::string::npos) << run.err;
+    // A batch too: a mistyped setting would otherwise fail every servo of it.
+    for (const Args& write : {Args{"write"}, Args{"write", "--each", "--count", "3"}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.setting) + " with " + std::to_string(write.size()) + " words");
+            Args args{"--device", path("hidraw9").string()};
+            args.insert(args.end(), write.begin(), write.end());
+            args.insert(args.end(), {"--set", c.setting});
+            const Outcome run = servoctl(args);
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("adapter"), std::string::npos) << run.err;
+        }
     }
     // Good settings go on to the device.
     const Outcome run = servoctl({"--device", path("hidraw9").string(), "write", "--set", "lost_signal=keep"});
