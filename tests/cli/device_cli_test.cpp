@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,6 +157,24 @@ TEST_F(ServoctlDeviceTest, ListAndInfoShowTheAdapterNameEscaped) {
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("Adapter: Bad\\x1b[2J\\nX (virtual:0)\n"), std::string::npos) << info.out;
     EXPECT_EQ(info.out.find('\x1b'), std::string::npos) << info.out;
+}
+
+// Results that standard output cannot take (a redirection onto a full disk)
+// are a failure, as for a package written to "-".
+TEST_F(ServoctlDeviceTest, ResultsLostOnAFullDiskAreAFailure) {
+    ASSERT_EQ(servoctl({"svo", "new", "x.svo"}).exitCode, 0);
+    ASSERT_EQ(servoctl({"svo", "new", "y.svo"}).exitCode, 0);
+    ASSERT_EQ(servoctl({"svo", "set", "y.svo", "angle=5"}).exitCode, 0);
+    for (const std::string command : {"svo show x.svo", "--emulate info --json", "diff x.svo y.svo"}) {
+        SCOPED_TRACE(command);
+        const std::string line =
+            "cd '" + dir_.string() + "' && '" SERVOCTL_PATH "' " + command + " > /dev/full 2> err.txt";
+        const int status = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        EXPECT_NE(readText(path("err.txt")).find("servoctl: Cannot write to standard output"), std::string::npos)
+            << readText(path("err.txt"));
+    }
 }
 
 TEST_F(ServoctlDeviceTest, FailuresExitWithTheirCodes) {
