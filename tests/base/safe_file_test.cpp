@@ -187,47 +187,48 @@ TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
     }
 }
 
-TEST_F(SafeFileTest, ASignalMidWriteRemovesTheTemporaryFile) {
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        writeBytes(path("out"), {1});
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            SafeFile file(path("out"));
-            file.write("part of a file");
-            ::raise(signal);
-            ::_exit(0);  // not reached: the signal ends the process
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_EQ(readBytes(path("out")), std::vector<unsigned char>{1});
-        EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+// Runs `work` in a child process, which `signal` must end; "out" must then
+// be as it was, with nothing beside it.
+void expectEndedBySignalLeavingOnlyOut(SafeFileTest& test, int signal, void (*work)(const std::filesystem::path&)) {
+    test.writeBytes(test.path("out"), {1});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        work(test.path("out"));
+        ::_exit(0);  // not reached: the signal ends the process
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(test.readBytes(test.path("out")), std::vector<unsigned char>{1});
+    EXPECT_EQ(test.entries(), std::vector<std::string>{"out"});
+}
+
+TEST_F(SafeFileTest, ASignalMidWriteRemovesTheTemporaryFile) {
+    expectEndedBySignalLeavingOnlyOut(*this, SIGINT, [](const std::filesystem::path& out) {
+        SafeFile file(out);
+        file.write("part of a file");
+        ::raise(SIGINT);
+    });
+    expectEndedBySignalLeavingOnlyOut(*this, SIGTERM, [](const std::filesystem::path& out) {
+        SafeFile file(out);
+        file.write("part of a file");
+        ::raise(SIGTERM);
+    });
 }
 
 // A signal that arrives while the temporary file is being made is delivered
 // the moment that call returns, before the file could be known to the
 // handler; it must still not outlive the process.
 TEST_F(SafeFileTest, ASignalAsTheTemporaryFileIsMadeRemovesIt) {
-    writeBytes(path("out"), {1});
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    expectEndedBySignalLeavingOnlyOut(*this, SIGTERM, [](const std::filesystem::path& out) {
         setFileCreateForTesting([](char* pattern, int flags) {
             const int fd = ::mkostemp(pattern, flags);
             ::raise(SIGTERM);
             return fd;
         });
-        SafeFile file(path("out"));
-        ::_exit(0);  // not reached: the signal ends the process
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(readBytes(path("out")), std::vector<unsigned char>{1});
-    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+        SafeFile file(out);
+    });
 }
 
 }  // namespace
