@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
 std::array<struct sigaction, kCleanupSignals.size()> previousActions{};
 
 std::atomic<int (*)(int)> syncFile{nullptr};
+std::atomic<int (*)(char*, int)> createFile{nullptr};
 mode_t newFileMode = 0644;
 
 extern "C" void removeTemporariesThenGoOn(int signal) {
@@ -72,11 +74,19 @@ int takeSlot(const char* path) {
     return -1;  // more live writers than slots: still safe, only not on a signal
 }
 
+// Link by link, so a link whose file does not exist yet leads to where that
+// file is to be made (resolving the whole path would stop at the link and
+// replace it). A chain longer than the system's own limit ends where it is.
 std::filesystem::path followLink(const std::filesystem::path& target) {
+    constexpr int kMaxLinks = 40;
     std::error_code ec;
-    if (!std::filesystem::is_symlink(target, ec)) return target;
-    const auto resolved = std::filesystem::weakly_canonical(target, ec);
-    return ec ? target : resolved;
+    std::filesystem::path at = target;
+    for (int hop = 0; hop < kMaxLinks && std::filesystem::is_symlink(at, ec); ++hop) {
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
 }
 
 }  // namespace
@@ -88,10 +98,25 @@ SafeFile::SafeFile(std::filesystem::path target) : target_(std::move(target)), d
     temporary_ = ((folder.empty() ? std::filesystem::path(".") : folder) /
                   ("." + destination_.filename().string() + ".XXXXXX"))
                      .string();
-    if (!std::filesystem::is_directory(destination_, ec) && !destination_.filename().empty())
-        fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    // Only a regular file is ever replaced: renamed over a device, a FIFO or
+    // a socket (/dev/null, say, for root), a plain file would take the place
+    // of the node the system relies on.
+    const auto existing = std::filesystem::status(destination_, ec);
+    const bool replaceable = !std::filesystem::exists(existing) || std::filesystem::is_regular_file(existing);
+    if (replaceable && !destination_.filename().empty()) {
+        // A signal is held back until the file has its slot: one arriving
+        // as the file is made (delivered right as that call returns) would
+        // otherwise find no name to remove and leave the file behind.
+        sigset_t cleanup, previous;
+        sigemptyset(&cleanup);
+        for (int signal : kCleanupSignals) sigaddset(&cleanup, signal);
+        ::pthread_sigmask(SIG_BLOCK, &cleanup, &previous);
+        int (*create)(char*, int) = createFile.load();
+        fd_ = create ? create(temporary_.data(), O_CLOEXEC) : ::mkostemp(temporary_.data(), O_CLOEXEC);
+        if (fd_ >= 0) slot_ = takeSlot(temporary_.c_str());
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
     if (fd_ < 0) throw SafeFileError("Cannot create file " + target_.string());
-    slot_ = takeSlot(temporary_.c_str());
 }
 
 SafeFile::~SafeFile() { discard(); }
@@ -134,7 +159,16 @@ void SafeFile::write(std::string_view text) {
 void SafeFile::seal() {
     if (temporary_.empty()) throw SafeFileError("Cannot write file " + target_.string() + ": already written");
     struct stat existing {};
-    const mode_t mode = ::stat(destination_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode;
+    const bool replaces = ::stat(destination_.c_str(), &existing) == 0;
+    // The file stays its owner's: one replaced by root (servoctl run with
+    // sudo) would otherwise become root's, and its owner could no longer
+    // write it. Anyone else may not give a file away; it is theirs then, as
+    // before. Owner first: a change of owner clears the set-id bits.
+    if (replaces && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+        ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+        // Not ours to give: the new file stays this process's.
+    }
+    const mode_t mode = replaces ? (existing.st_mode & 07777) : newFileMode;
     if (::fchmod(fd_, mode) != 0) fail(errno);
     int (*sync)(int) = syncFile.load();
     if ((sync ? sync(fd_) : ::fsync(fd_)) != 0) fail(errno);
@@ -189,5 +223,7 @@ void writeFileSafely(const std::filesystem::path& target, std::string_view bytes
 }
 
 void setFileSyncForTesting(int (*sync)(int fd)) { syncFile.store(sync); }
+
+void setFileCreateForTesting(int (*create)(char* pattern, int flags)) { createFile.store(create); }
 
 }  // namespace servoprog

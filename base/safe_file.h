@@ -5,8 +5,9 @@
 //
 // How: a private (0600) temporary file is created beside the target with
 // O_EXCL, so a link planted under its name is never followed; the bytes go
-// into it, it is flushed to disk, given the target's access rights (a new
-// file gets 0666 less the umask, as any other new file would) and renamed over
+// into it, it is flushed to disk, given the target's access rights and, where
+// this process may, its owner and group (a new file gets 0666 less the umask,
+// as any other new file would) and renamed over
 // the target, and the folder is flushed so the rename survives a power cut.
 // A target that is a symbolic link is followed: the file it names is
 // replaced and the link stays. A SafeFile destroyed before commit() removes
@@ -34,7 +35,8 @@ public:
 class SafeFile {
 public:
     // Creates the temporary file; throws SafeFileError "Cannot create file
-    // <target>" when it cannot be made or the target is a folder.
+    // <target>" when it cannot be made or the target is a folder or any
+    // other file that is not a regular one (a device, a FIFO, a socket).
     explicit SafeFile(std::filesystem::path target);
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
@@ -80,5 +82,9 @@ void writeFileSafely(const std::filesystem::path& target, std::string_view bytes
 // Tests only: the call that flushes a file to disk, so a failing flush can be
 // shown to keep the old file. nullptr restores fsync.
 void setFileSyncForTesting(int (*sync)(int fd));
+// Tests only: the call that makes the temporary file from its pattern (as
+// mkostemp does), so a signal arriving just as it is made can be shown to
+// leave nothing behind. nullptr restores mkostemp.
+void setFileCreateForTesting(int (*create)(char* pattern, int flags));
 
 }  // namespace servoprog

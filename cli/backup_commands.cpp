@@ -62,7 +62,7 @@ int backups(const BackupOptions& options) {
                            {"family", entry.family},
                            {"firmware", entry.firmware},
                            {"file", entry.file.string()}});
-        std::cout << out.dump() << '\n';
+        printJsonLine(std::cout, out);
         return kExitOk;
     }
     if (entries.empty()) std::cerr << "servoctl: no backups in " << backups.folder().string() << '\n';

@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include <filesystem>
+#include <ostream>
 
 namespace servoctl {
 
@@ -14,6 +15,10 @@ void refuseToReplace(const std::string& file, bool force) {
     std::error_code error;
     if (!force && std::filesystem::exists(file, error))
         throw CommandFailure(kExitUsage, file + " already exists; add --force to replace it");
+}
+
+void printJsonLine(std::ostream& out, const nlohmann::ordered_json& value) {
+    out << value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <stdexcept>
@@ -56,6 +57,11 @@ public:
 // Throws CommandFailure(kExitUsage) when `file` exists and `force` is not
 // set: replacing a user's file takes asking for it.
 void refuseToReplace(const std::string& file, bool force);
+
+// Writes `value` as one line of JSON. Text that is not UTF-8 (a folder name
+// in another encoding, a byte of a damaged package) cannot be JSON: such
+// bytes are shown as U+FFFD rather than ending the program.
+void printJsonLine(std::ostream& out, const nlohmann::ordered_json& value);
 
 // Each adds one group of subcommands to `app`; the chosen command's callback
 // stores its exit code into `exitCode`. `global` and `exitCode` must outlive

@@ -5,6 +5,7 @@
 #include "editor_io.h"
 #include "safe_write.h"
 
+#include "base/printable.h"
 #include "device/timeouts.h"
 #include "files/svo_file.h"
 
@@ -47,7 +48,7 @@ int list(const GlobalOptions& global) {
     for (const auto& device : session.controller().devices()) {
         if (device->vendorId() != kAdapterVendorId || device->productId() != kAdapterProductId) continue;
         ++found;
-        std::cout << device->path() << "  \"" << device->productName() << "\"";
+        std::cout << device->path() << "  \"" << escapeUnprintable(device->productName()) << "\"";
         if (!session.emulated() && ::access(device->path().c_str(), R_OK | W_OK) != 0)
             std::cout << "  (" << permissionHint(device->path()) << ")";
         std::cout << '\n';
@@ -68,9 +69,9 @@ int info(const GlobalOptions& global, const DeviceOptions& options) {
     if (servo.name) out["name"] = *servo.name;
     if (servo.date) out["manufacture"] = *servo.date;
     if (options.json) {
-        std::cout << out.dump() << '\n';
+        printJsonLine(std::cout, out);
     } else {
-        std::cout << "Adapter: " << adapter.productName() << " (" << adapter.path() << ")\n"
+        std::cout << "Adapter: " << escapeUnprintable(adapter.productName()) << " (" << adapter.path() << ")\n"
                   << "Family: " << familyName(servo.family) << '\n'
                   << firmwareLine(servo.firmware) << '\n';
         if (servo.name) std::cout << servoNameLine(*servo.name) << '\n';
@@ -163,7 +164,9 @@ std::string writeOne(DeviceSession& session, const DeviceOptions& options, std::
 }
 
 int writeEach(const GlobalOptions& global, const DeviceOptions& options) {
-    // A file that cannot be read stops the batch before any servo.
+    // A file that cannot be read or a mistyped setting stops the batch
+    // before any servo.
+    checkSettings(options.settings);
     if (!options.file.empty()) fileStep([&] { loadSvo(options.file); });
     DeviceSession session(global);
     session.connect();

@@ -57,7 +57,7 @@ int diff(const GlobalOptions& global, const DiffOptions& options) {
         out["bytes"] = nlohmann::ordered_json::array();
         for (const auto& d : differences.bytes)
             out["bytes"].push_back({{"offset", d.offset}, {"a", d.a}, {"b", d.b}});
-        std::cout << out.dump() << '\n';
+        printJsonLine(std::cout, out);
     } else {
         printDiff(std::cout, differences);
     }

@@ -73,5 +73,11 @@ int main(int argc, char** argv) {
         std::cerr << "servoctl: " << e.what() << '\n';
         return kExitBadInput;
     }
+    // The results were lost when standard output could not take them (a full
+    // disk under a redirection): a script must not read that as a success.
+    if ((exitCode == kExitOk || exitCode == kExitDiffers) && !std::cout.flush()) {
+        std::cerr << "servoctl: Cannot write to standard output\n";
+        return kExitBadInput;
+    }
     return exitCode;
 }

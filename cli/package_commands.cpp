@@ -1,6 +1,7 @@
 // servoctl package encrypt / decrypt: firmware packages (*.sfw) to and from
 // their plaintext, with the firmware package key or one given in hex.
 #include "command.h"
+#include "output.h"
 #include "package_options.h"
 
 #include "base/regular_file.h"
@@ -33,35 +34,6 @@ struct PackageArgs {
     std::string output;
     std::string keyHex;  // empty: the firmware package key
     bool raw = false;
-};
-
-constexpr const char* kStandardOutput = "-";
-
-// Where a command's result goes: standard output for "-", else the file,
-// replaced whole or not at all.
-class Destination {
-public:
-    explicit Destination(const std::string& name) {
-        if (name != kStandardOutput) file_.emplace(name);
-    }
-    void write(const std::uint8_t* data, std::size_t n) {
-        if (file_) {
-            file_->write(std::span<const std::uint8_t>(data, n));
-        } else if (!std::cout.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n))) {
-            throw servoprog::SafeFileError("Cannot write to standard output");
-        }
-    }
-    void commit() {
-        if (file_) {
-            file_->commit();
-        } else if (!std::cout.flush()) {
-            throw servoprog::SafeFileError("Cannot write to standard output");
-        }
-    }
-    bool toFile() const { return file_.has_value(); }
-
-private:
-    std::optional<servoprog::SafeFile> file_;
 };
 
 class DestinationOutput : public cipher::container::Output {
@@ -108,17 +80,6 @@ private:
 void requireExisting(const std::string& input) {
     std::error_code ignored;
     if (!fs::exists(input, ignored)) throw CommandFailure(kExitBadInput, "'" + input + "' does not exist");
-}
-
-template <class Action>
-void writingTo(const std::string& output, Action action) {
-    try {
-        Destination destination(output);
-        action(destination);
-        destination.commit();
-    } catch (const servoprog::SafeFileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
 }
 
 // A listing that `package check` would refuse is refused here too, with its

@@ -6,8 +6,12 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <iomanip>
 #include <sstream>
+
+#include <pthread.h>
+#include <signal.h>
 
 namespace servoctl {
 
@@ -20,6 +24,31 @@ std::string hexByte(std::uint8_t value) {
     text << "0x" << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << unsigned(value);
     return text.str();
 }
+
+// Holds SIGINT, SIGTERM and SIGHUP back from hold() until it goes; one that
+// came meanwhile is delivered then.
+class SignalsHeld {
+public:
+    SignalsHeld() = default;
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    ~SignalsHeld() { release(); }
+    void hold() {
+        if (held_) return;
+        sigset_t signals;
+        ::sigemptyset(&signals);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&signals, signal);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &signals, &previous_) == 0;
+    }
+    void release() {
+        if (held_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        held_ = false;
+    }
+
+private:
+    sigset_t previous_{};
+    bool held_ = false;
+};
 
 }  // namespace
 
@@ -71,10 +100,14 @@ WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const Writ
     // The store is found only now, so a home that cannot be found stops the
     // Write like a folder that cannot be written.
     std::optional<BackupEntry> kept;
-    p.setBeforeWrite([&kept](const ParameterImage& current, const ServoInfo& found) {
+    SignalsHeld held;
+    p.setBeforeWrite([&kept, &held](const ParameterImage& current, const ServoInfo& found) {
         BackupStore store;
         kept = store.save(current, found.name.value_or(""), familyName(found.family), found.firmware,
                           std::chrono::system_clock::now());
+        // The image now goes to the servo in chunks: Ctrl-C between them
+        // would leave the servo with the first chunk new and the rest old.
+        held.hold();
     });
     WriteOutcome outcome;
     try {
@@ -86,6 +119,7 @@ WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const Writ
                                  e.what());
     }
     p.setBeforeWrite(nullptr);
+    held.release();
     if (outcome != WriteOutcome::Done) session.fail("writing the servo");
     WriteReport report{*kept};
 

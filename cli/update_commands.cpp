@@ -3,9 +3,9 @@
 // and what the virtual servo's bootloader has programmed.
 #include "command.h"
 #include "device_session.h"
+#include "output.h"
 #include "package_options.h"
 
-#include "base/safe_file.h"
 #include "emulator/virtual_bootloader.h"
 #include "firmware/firmware_update.h"
 #include "firmware/hex_pair.h"
@@ -113,7 +113,7 @@ int check(const UpdateArgs& args) {
             out["records"] = summary.records;
             out["dataBytes"] = summary.dataBytes;
         }
-        std::cout << out.dump() << '\n';
+        printJsonLine(std::cout, out);
     } else if (fault) {
         std::cerr << fault->message << '\n';
     } else {
@@ -131,11 +131,7 @@ int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
         throw CommandFailure(kExitUsage, "flash-export reads the virtual servo only: give --emulate=FILE");
     DeviceSession session(global);
     const std::string hex = ExportIntelHex(session.emulator()->bootloader().state().flash);
-    try {
-        writeFileSafely(args.output, hex);
-    } catch (const SafeFileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
+    writingTo(args.output, [&](Destination& destination) { destination.write(hex); });
     return kExitOk;
 }
 
@@ -173,7 +169,7 @@ void addUpdateCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
     chk->callback([args, &exitCode] { exitCode = check(*args); });
 
     auto* exp = app.add_subcommand("flash-export", "Write what the virtual servo's bootloader programmed, as Intel HEX");
-    exp->add_option("OUT", args->output, "Intel HEX file to write (created or replaced)")->required();
+    exp->add_option("OUT", args->output, "Intel HEX file to write (created or replaced); - for standard output")->required();
     exp->footer(
         "Example:\n"
         "  servoctl --emulate=servo.json flash-export flash.hex");

@@ -102,11 +102,24 @@ nlohmann::json readStateFile(const std::string& fileName) {
     if (!in) throw StateFileError("Cannot open file " + fileName);
     std::stringstream text;
     text << in.rdbuf();
+    // No state is nested this deep, and a document nested without end would
+    // end the program: copying or comparing one takes a stack frame a level.
+    constexpr int kMaxDepth = 256;
+    bool tooDeep = false;
+    nlohmann::json document;
     try {
-        return nlohmann::json::parse(text.str());
+        const auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            tooDeep = tooDeep || depth > kMaxDepth;
+            return !tooDeep;
+        };
+        document = nlohmann::json::parse(text.str(), limitDepth);
     } catch (const nlohmann::json::exception& e) {  // a number out of range is not a parse_error
         throw StateFileError(fileName + ": not a valid state file (" + e.what() + ")");
     }
+    if (tooDeep)
+        throw StateFileError(fileName + ": not a valid state file (nested deeper than " + std::to_string(kMaxDepth) +
+                             " levels)");
+    return document;
 }
 
 void writeStateFile(const std::string& fileName, const nlohmann::json& document) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +49,25 @@ TEST_F(SafeFileTest, ReplacesTheWholeFileAndKeepsItsRights) {
     EXPECT_EQ(modeOf(path("fresh")), 0666u & ~mask);
 }
 
+// Root replacing a user's file (servoctl run with sudo) leaves it the
+// user's: taken over by root, its owner could no longer write it.
+TEST_F(SafeFileTest, ReplacedByRootTheFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    constexpr uid_t kOther = 65534;
+    writeBytes(path("out"), {1});
+    ASSERT_EQ(::chown(path("out").c_str(), kOther, kOther), 0);
+    writeFileSafely(path("out"), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path("out").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOther);
+    EXPECT_EQ(info.st_gid, kOther);
+    EXPECT_EQ(readText(path("out")), "new");
+    // A new file is the writer's own.
+    writeFileSafely(path("fresh"), "");
+    ASSERT_EQ(::stat(path("fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+}
+
 TEST_F(SafeFileTest, ALinkIsFollowedAndStaysALink) {
     std::filesystem::create_directory(path("real"));
     writeBytes(path("real/state.json"), {'o', 'l', 'd'});
@@ -56,14 +76,35 @@ TEST_F(SafeFileTest, ALinkIsFollowedAndStaysALink) {
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.json")));
     EXPECT_EQ(readText(path("real/state.json")), "new");
     EXPECT_EQ(entries(), (std::vector<std::string>{"link.json", "real"}));
+
+    // A link to a file not made yet, through a second link: the file is made
+    // where the chain leads, and both links stay.
+    std::filesystem::create_symlink("real/next.json", path("step.json"));
+    std::filesystem::create_symlink(path("step.json"), path("new-link.json"));
+    writeFileSafely(path("new-link.json"), "first");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("new-link.json")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("step.json")));
+    EXPECT_EQ(readText(path("real/next.json")), "first");
 }
 
+// A FIFO stands in for every node that is not a regular file (a device such
+// as /dev/null, a socket): replacing one with a plain file would break what
+// relies on it, so it is refused as a folder is, directly or through a link.
 TEST_F(SafeFileTest, WhatCannotBeCreatedIsNamed) {
     std::filesystem::create_directory(path("folder"));
-    for (const auto& target : {path("folder"), path("missing/out")}) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo", path("link-to-fifo"));
+    for (const auto& target : {path("folder"), path("missing/out"), path("fifo"), path("link-to-fifo")}) {
         SCOPED_TRACE(target);
-        EXPECT_EQ(messageOf([&] { SafeFile file(target); }), "Cannot create file " + target.string());
+        EXPECT_EQ(messageOf([&] {
+                      SafeFile file(target);
+                      file.write("new");
+                      file.commit();
+                  }),
+                  "Cannot create file " + target.string());
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(path("fifo")));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"fifo", "folder", "link-to-fifo"}));
 }
 
 // A name that is taken stays as it was, whatever stands under it; a free
@@ -146,24 +187,48 @@ TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
     }
 }
 
-TEST_F(SafeFileTest, ASignalMidWriteRemovesTheTemporaryFile) {
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        writeBytes(path("out"), {1});
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            SafeFile file(path("out"));
-            file.write("part of a file");
-            ::raise(signal);
-            ::_exit(0);  // not reached: the signal ends the process
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_EQ(readBytes(path("out")), std::vector<unsigned char>{1});
-        EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+// Runs `work` in a child process, which `signal` must end; "out" must then
+// be as it was, with nothing beside it.
+void expectEndedBySignalLeavingOnlyOut(SafeFileTest& test, int signal, void (*work)(const std::filesystem::path&)) {
+    test.writeBytes(test.path("out"), {1});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        work(test.path("out"));
+        ::_exit(0);  // not reached: the signal ends the process
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(test.readBytes(test.path("out")), std::vector<unsigned char>{1});
+    EXPECT_EQ(test.entries(), std::vector<std::string>{"out"});
+}
+
+TEST_F(SafeFileTest, ASignalMidWriteRemovesTheTemporaryFile) {
+    expectEndedBySignalLeavingOnlyOut(*this, SIGINT, [](const std::filesystem::path& out) {
+        SafeFile file(out);
+        file.write("part of a file");
+        ::raise(SIGINT);
+    });
+    expectEndedBySignalLeavingOnlyOut(*this, SIGTERM, [](const std::filesystem::path& out) {
+        SafeFile file(out);
+        file.write("part of a file");
+        ::raise(SIGTERM);
+    });
+}
+
+// A signal that arrives while the temporary file is being made is delivered
+// the moment that call returns, before the file could be known to the
+// handler; it must still not outlive the process.
+TEST_F(SafeFileTest, ASignalAsTheTemporaryFileIsMadeRemovesIt) {
+    expectEndedBySignalLeavingOnlyOut(*this, SIGTERM, [](const std::filesystem::path& out) {
+        setFileCreateForTesting([](char* pattern, int flags) {
+            const int fd = ::mkostemp(pattern, flags);
+            ::raise(SIGTERM);
+            return fd;
+        });
+        SafeFile file(out);
+    });
 }
 
 }  // namespace

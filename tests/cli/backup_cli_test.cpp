@@ -62,6 +62,19 @@ TEST_F(ServoctlBackupTest, ABackupThatCannotBeWrittenStopsTheWrite) {
     EXPECT_EQ(angle(), 120);
 }
 
+// Folder names on Linux are bytes: one that is not UTF-8 is still listed,
+// its odd bytes shown as U+FFFD, rather than the listing ending the program.
+TEST_F(ServoctlBackupTest, JsonListingOfAFolderWhoseNameIsNotUtf8) {
+    ::setenv("XDG_DATA_HOME", (path("data") / "\xff").c_str(), 1);
+    ASSERT_EQ(emulated({"write"}).exitCode, 0);
+    const Outcome run = servoctl({"backups", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto list = nlohmann::json::parse(run.out);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NE(list[0]["file"].get<std::string>().find("/data/\uFFFD/servoprog/backups/"), std::string::npos)
+        << run.out;
+}
+
 TEST_F(ServoctlBackupTest, RestoreWritesTheNewestBackupBack) {
     ASSERT_EQ(emulated({"write", "--set", "angle=99"}).exitCode, 0);
     ASSERT_EQ(emulated({"write", "--set", "angle=60"}).exitCode, 0);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -101,12 +104,18 @@ TEST_F(ServoctlDeviceTest, SettingsAreCheckedBeforeTheDevice) {
         {"lost_signal=hold", "lost_signal must be 0 (Release)"},
         {"angle", "'angle' is not a setting"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.setting);
-        const Outcome run = servoctl({"--device", path("hidraw9").string(), "write", "--set", c.setting});
-        EXPECT_EQ(run.exitCode, 2) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("adapter"), std::string::npos) << run.err;
+    // A batch too: a mistyped setting would otherwise fail every servo of it.
+    for (const Args& write : {Args{"write"}, Args{"write", "--each", "--count", "3"}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.setting) + " with " + std::to_string(write.size()) + " words");
+            Args args{"--device", path("hidraw9").string()};
+            args.insert(args.end(), write.begin(), write.end());
+            args.insert(args.end(), {"--set", c.setting});
+            const Outcome run = servoctl(args);
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("adapter"), std::string::npos) << run.err;
+        }
     }
     // Good settings go on to the device.
     const Outcome run = servoctl({"--device", path("hidraw9").string(), "write", "--set", "lost_signal=keep"});
@@ -135,6 +144,37 @@ TEST_F(ServoctlDeviceTest, ListNamesTheAdapters) {
     const Outcome run = emulated({"list"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "virtual:0  \"Virtual Servo Adapter\"\n");
+}
+
+// The product string is the adapter's to choose: its escape and newline
+// bytes must neither drive the terminal nor forge a line.
+TEST_F(ServoctlDeviceTest, ListAndInfoShowTheAdapterNameEscaped) {
+    std::ofstream(stateFile()) << nlohmann::json{{"adapter", {{"product", "Bad\x1b[2J\nX"}}}}.dump();
+    const Outcome list = emulated({"list"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out, "virtual:0  \"Bad\\x1b[2J\\nX\"\n");
+    const Outcome info = emulated({"info"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Adapter: Bad\\x1b[2J\\nX (virtual:0)\n"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find('\x1b'), std::string::npos) << info.out;
+}
+
+// Results that standard output cannot take (a redirection onto a full disk)
+// are a failure, as for a package written to "-".
+TEST_F(ServoctlDeviceTest, ResultsLostOnAFullDiskAreAFailure) {
+    ASSERT_EQ(servoctl({"svo", "new", "x.svo"}).exitCode, 0);
+    ASSERT_EQ(servoctl({"svo", "new", "y.svo"}).exitCode, 0);
+    ASSERT_EQ(servoctl({"svo", "set", "y.svo", "angle=5"}).exitCode, 0);
+    for (const std::string command : {"svo show x.svo", "--emulate info --json", "diff x.svo y.svo"}) {
+        SCOPED_TRACE(command);
+        const std::string line =
+            "cd '" + dir_.string() + "' && '" SERVOCTL_PATH "' " + command + " > /dev/full 2> err.txt";
+        const int status = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        EXPECT_NE(readText(path("err.txt")).find("servoctl: Cannot write to standard output"), std::string::npos)
+            << readText(path("err.txt"));
+    }
 }
 
 TEST_F(ServoctlDeviceTest, FailuresExitWithTheirCodes) {

@@ -6,6 +6,7 @@
 #include "servoctl_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,31 @@ INSTANTIATE_TEST_SUITE_P(Commands, ServoctlSpecialFiles,
                                            SpecialFileCase{"PackageDecrypt", {"package", "decrypt", "F", "out"}},
                                            SpecialFileCase{"PackageEncrypt", {"package", "encrypt", "F", "out"}},
                                            SpecialFileCase{"Update", {"--emulate=servo.json", "update", "F"}}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+class ServoctlSpecialOutputs : public ServoctlInputs, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+// An output that is a link to a special file (as /dev/null would be) keeps
+// that file: renamed over, a FIFO or a device node would become a plain file.
+TEST_P(ServoctlSpecialOutputs, ALinkToAFifoAtOutIsKept) {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", path("out"));
+    writeText(path("listing.txt"), kListing);
+    cipher::testing::writeFile(path("p.sfw"), containerOf(kListing));
+    Args args;
+    for (const std::string& a : GetParam().args) args.push_back(a == "F" ? "out" : a);
+    const Outcome r = servoctl(args);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("Cannot create file out"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    EXPECT_TRUE(fs::is_symlink(path("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ServoctlSpecialOutputs,
+                         ::testing::Values(SpecialFileCase{"Decrypt", {"package", "decrypt", "p.sfw", "F"}},
+                                           SpecialFileCase{"Encrypt", {"package", "encrypt", "listing.txt", "F"}},
+                                           SpecialFileCase{"SvoNew", {"svo", "new", "F", "--force"}},
+                                           SpecialFileCase{"Save", {"--emulate", "save", "F", "--force"}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ServoctlInputs, APackageAbove16MiBIsRefusedFromItsSize) {
@@ -211,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"EscapeInAPair", "@1A2B\n$\x1b" "102\n", {}, 3, "'$\\x1b1' is not a valid integer value"},
         ListingCase{"RawTakesAnything", "not a listing\x01", {"--raw"}, 0, ""}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A damaged package may hold any byte; one that is not UTF-8 in its fault
+// line must still come out as JSON with the exit code of a bad package.
+TEST_F(ServoctlInputs, CheckJsonOfAFaultWithBytesThatAreNotUtf8) {
+    cipher::testing::writeFile(path("p.sfw"), containerOf("@1A2B\n$\xff\xfe" "00\n"));
+    const Outcome r = servoctl({"package", "check", "p.sfw", "--json"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["line"], 1);
+    EXPECT_NE(report["fault"].get<std::string>().find("Bad package, line 1: '$\uFFFD\uFFFD'"), std::string::npos)
+        << r.out;
+}
 
 TEST_F(ServoctlInputs, AnUnknownCommandWordIsNamed) {
     for (const Args& args : {Args{"frob"}, Args{"package", "frob"}}) {

@@ -63,6 +63,12 @@ TEST_F(ServoctlUpdate, FlashEqualsTheBinaryAfterAnUpdateFromAnObjcopyListing) {
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
     ASSERT_EQ(run("objcopy", {"-I", "ihex", "-O", "binary", "flash.hex", "flash.bin"}).exitCode, 0);
     EXPECT_EQ(readText(path("flash.bin")), std::string(binary.begin(), binary.end()));
+
+    // "-" is standard output, as for every other OUT.
+    const Outcome shown = servoctl({"--emulate=servo.json", "flash-export", "-"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.out, readText(path("flash.hex")));
+    EXPECT_FALSE(fs::exists(path("-")));
 }
 
 TEST_F(ServoctlUpdate, PackageCheckReportsSoundAndFaultyPackages) {

@@ -153,8 +153,11 @@ TEST_F(StateFileTest, AMissingPresentKeyMeansAServoIsThere) {
 }
 
 TEST_F(StateFileTest, BadFilesAreRefusedNamingFileAndKey) {
+    // Copied whole, a document nested this deep would overflow the stack.
+    const std::string deep = R"({"note": )" + std::string(200000, '[') + std::string(200000, ']') + "}";
     const std::pair<const char*, const char*> cases[] = {
         {"{ not json", "not a valid state file"},
+        {deep.c_str(), "not a valid state file (nested deeper than"},
         {R"({"servo": {"present": true}, "note": 1e400})", "not a valid state file"},
         {"[]", "must be an object"},
         {R"({"servo": {"memory": "00"}})", "servo.memory"},
@@ -163,7 +166,7 @@ TEST_F(StateFileTest, BadFilesAreRefusedNamingFileAndKey) {
         {R"({"adapter": {"product": 5}})", "adapter.product"},
     };
     for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE(text);
+        SCOPED_TRACE(std::string(text).substr(0, 60));
         writeFile(text);
         try {
             Emulator emulator(clock, file);
