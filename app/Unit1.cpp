@@ -18,6 +18,7 @@
 #include "cipher/package_key.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -233,6 +234,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (updateRunning()) {
         event->ignore();
         return;
+    }
+    // The Exit button takes the focus and so a value still being typed in
+    // its field; the desktop's close request leaves the focus where it is.
+    for (QWidget* w = focusWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* typing = qobject_cast<QAbstractSpinBox*>(w)) {
+            typing->interpretText();
+            break;
+        }
     }
     if (edits_->pending() &&
         !ask_(Question::LeaveWithoutSaving,

@@ -1385,12 +1385,16 @@ private slots:
         QTest::addColumn<bool>("reply");
         QTest::addColumn<bool>("leaves");
         QTest::addColumn<int>("questions");
-        QTest::newRow("nothing edited") << false << false << true << false << true << 0;
-        QTest::newRow("edited, Yes") << true << false << true << true << true << 1;
-        QTest::newRow("edited, No") << true << false << true << false << false << 1;
-        QTest::newRow("edited, closed by the desktop, Yes") << true << false << false << true << true << 1;
-        QTest::newRow("edited, closed by the desktop, No") << true << false << false << false << false << 1;
-        QTest::newRow("edited and saved") << true << true << true << false << true << 0;
+        QTest::addColumn<bool>("typed");  // then a time typed into its field and not yet entered
+        QTest::newRow("nothing edited") << false << false << true << false << true << 0 << false;
+        QTest::newRow("edited, Yes") << true << false << true << true << true << 1 << false;
+        QTest::newRow("edited, No") << true << false << true << false << false << 1 << false;
+        QTest::newRow("edited, closed by the desktop, Yes") << true << false << false << true << true << 1 << false;
+        QTest::newRow("edited, closed by the desktop, No") << true << false << false << false << false << 1 << false;
+        QTest::newRow("edited and saved") << true << true << true << false << true << 0 << false;
+        QTest::newRow("saved, then typed, No") << true << true << true << false << false << 1 << true;
+        QTest::newRow("saved, then typed, closed by the desktop, Yes") << true << true << false << true << true << 1 << true;
+        QTest::newRow("saved, then typed, closed by the desktop, No") << true << true << false << false << false << 1 << true;
     }
     void exitAsksBeforeLeavingUnkeptEdits() {
         QFETCH(bool, edit);
@@ -1399,9 +1403,20 @@ private slots:
         QFETCH(bool, reply);
         QFETCH(bool, leaves);
         QFETCH(int, questions);
+        QFETCH(bool, typed);
         plugInServo();
         if (edit) editAngle();
+        // The overload levels take typing only while the protection is on.
+        if (typed) clickBox("ckOLpro");
         if (save) saveFile("kept.svo");
+        if (typed) {
+            activate();
+            auto* time = child<QDoubleSpinBox>("edtL2Time");
+            time->setFocus();
+            time->selectAll();
+            QTest::keyClicks(time, "7.3");
+            QVERIFY(!markShown());
+        }
         rig->replies = {reply};
         if (byButton) {
             click("vgbtnExit");
@@ -1417,6 +1432,7 @@ private slots:
             // The window carries on, the edit still marked.
             QVERIFY(markShown());
             QCOMPARE(angle(), 200);
+            if (typed) QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), 7.3);
         }
     }
 
