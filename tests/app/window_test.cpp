@@ -474,6 +474,53 @@ private slots:
         QCOMPARE(rig->emulator.servo().state().memory[4], 120);
     }
 
+    // What the banner line names it holds whole in a tooltip (the backup's
+    // and the file's path, why no backup could be kept), and the tooltip
+    // shows where the pointer rests on the name; the banner under the line
+    // still takes the click. Delivered through the window, as the pointer
+    // would be.
+    void theBannerLinesTooltipsShow_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("backup kept") << "write" << "lblHint";
+        QTest::newRow("no backup kept") << "write, no backup" << "lblHint";
+        QTest::newRow("file saved") << "save" << "lblFile";
+        QTest::newRow("at rest: the banner's own") << "" << "lblHint";
+    }
+    void theBannerLinesTooltipsShow() {
+        QFETCH(QString, action);
+        QFETCH(QString, label);
+        const DataHome home(path("data"));
+        if (action == "write, no backup") {
+            QFile inTheWay(path("data"));
+            QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        }
+        QSettings().setValue("links/home", "https://example.net/home");
+        plugInServo();
+        if (action.startsWith("write")) click("vgbtnWrite");
+        if (action == "save") saveFile("kept.svo");
+        QWidget* banner = child<QWidget>("img2");
+        const QString expected = action.isEmpty() ? banner->toolTip() : child<QLabel>(qPrintable(label))->toolTip();
+        QVERIFY(!expected.isEmpty());
+
+        TForm1& form = *rig->form;
+        const QPoint at = child<QLabel>(qPrintable(label))->mapTo(&form, QPoint(20, 12));
+        QWidget* under = form.childAt(at);
+        QVERIFY(under != nullptr);
+        QHelpEvent help(QEvent::ToolTip, under->mapFrom(&form, at), form.mapToGlobal(at));
+        QApplication::sendEvent(under, &help);
+        QCOMPARE(QToolTip::text(), expected);
+        QToolTip::hideText();
+
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(rig->opened, std::vector{QUrl("https://example.net/home")});
+        QCOMPARE(rig->moves, 0);
+        QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(form.windowHandle(), at + QPoint(30, 0));
+        QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, at + QPoint(30, 0));
+        QCOMPARE(rig->moves, 1);
+    }
+
     void saveThenOpenThroughTheDialogs() {
         plugInServo();
         child<QSlider>("rztrAngle")->setValue(77);
