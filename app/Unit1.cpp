@@ -145,7 +145,14 @@ void runGuarded(const std::function<void()>& handler) {
 
 template <class Sender, class Signal>
 void TForm1::route(Sender* sender, Signal signal, void (TForm1::*handler)()) {
-    connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this, [this, handler] {
+        // A shortcut presses its button at once and clicks it a moment
+        // later, by a timer that no input block stops: a click that comes
+        // due while an update runs is input made during it, and is dropped
+        // rather than sent to the bootloader between two packets.
+        if (updateRunning()) return;
+        runGuarded([this, handler] { (this->*handler)(); });
+    });
 }
 
 void TForm1::connectHandlers() {

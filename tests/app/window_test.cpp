@@ -31,6 +31,7 @@
 #include <QTextDocumentFragment>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -863,6 +864,48 @@ private slots:
         // Input made after the update runs as usual.
         click("vgbtnRead");
         QCOMPARE(log().last(), "Success read parameter!");
+    }
+
+    // A shortcut presses its button at once and clicks it a moment later.
+    // When the update begins in that moment (a click on UPF), the command
+    // must not run inside the update, where it would talk to the bootloader
+    // between two packets, nor after it.
+    void aShortcutClickDueDuringAnUpdateIsDropped_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Ctrl+R") << Qt::Key_R << "vgbtnRead";
+        QTest::newRow("Ctrl+W") << Qt::Key_W << "vgbtnWrite";
+        QTest::newRow("Ctrl+O") << Qt::Key_O << "vgbtnOpen";
+        QTest::newRow("Ctrl+S") << Qt::Key_S << "vgbtnSave";
+        QTest::newRow("Ctrl+Q") << Qt::Key_Q << "vgbtnExit";
+    }
+    void aShortcutClickDueDuringAnUpdateIsDropped() {
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, button);
+        plugInServo();
+        activate();
+        child<QSlider>("rztrAngle")->setValue(150);
+        rig->replies = {true};  // should Exit ask about that edit
+        rig->answers = {makePackage()};
+        auto* pressed = child<QAbstractButton>(qPrintable(button));
+        QSignalSpy clicks(pressed, &QAbstractButton::clicked);
+        // Waits for the click, not for a time: the package's dialog is open
+        // until it came (and a dialog the command opens answers at once).
+        rig->duringDialog = [&] {
+            if (rig->asked.size() == 1) QTRY_VERIFY_WITH_TIMEOUT(!clicks.isEmpty(), 60000);
+        };
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+        QVERIFY(pressed->isDown());
+        click("vgbtnUPF");
+        QCoreApplication::processEvents();
+
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(log().last(), "Success Update!");
+        QVERIFY(rig->emulator.bootloader().violations().empty());
+        QCOMPARE(rig->asked, std::vector{TForm1::FileDialog::OpenPackage});
+        QVERIFY(rig->questions.empty());
+        QVERIFY(rig->form->isVisible());
+        QCOMPARE(rig->emulator.servo().state().memory[4], 120);
     }
 
     // The banner line carries the progress bar and the note while the
