@@ -18,6 +18,7 @@
 #include "cipher/package_key.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -144,7 +145,14 @@ void runGuarded(const std::function<void()>& handler) {
 
 template <class Sender, class Signal>
 void TForm1::route(Sender* sender, Signal signal, void (TForm1::*handler)()) {
-    connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this, [this, handler] {
+        // A shortcut presses its button at once and clicks it a moment
+        // later, by a timer that no input block stops: a click that comes
+        // due while an update runs is input made during it, and is dropped
+        // rather than sent to the bootloader between two packets.
+        if (updateRunning()) return;
+        runGuarded([this, handler] { (this->*handler)(); });
+    });
 }
 
 void TForm1::connectHandlers() {
@@ -233,6 +241,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (updateRunning()) {
         event->ignore();
         return;
+    }
+    // The Exit button takes the focus and so a value still being typed in
+    // its field; the desktop's close request leaves the focus where it is.
+    for (QWidget* w = focusWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* typing = qobject_cast<QAbstractSpinBox*>(w)) {
+            typing->interpretText();
+            break;
+        }
     }
     if (edits_->pending() &&
         !ask_(Question::LeaveWithoutSaving,

@@ -125,7 +125,7 @@ void TForm1::buildLayout() {
     imgConn = new Picture("imgConn", ":/art/connected.svg", Fit::Stretch, Drawing::OnPaint, connection, tsMain);
     for (Picture* p : {imgNoConn, imgConn}) p->setEnabled(false);
     imgConn->hide();
-    status_ = new StatusLine(tsMain);
+    status_ = new StatusLine(img2);
 
     cxm1 = new LogPane("cxm1", tsMain);
     cxm1->setGeometry(440, 64, 241, 121);

@@ -23,10 +23,10 @@ QLabel* line(QWidget* parent, const char* name, const QString& text, int x) {
 }
 }  // namespace
 
-StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
+StatusLine::StatusLine(QWidget* banner) : QWidget(banner) {
     setObjectName("bannerStatus");
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setGeometry(40, 548, 552, 25);
+    // Its place on the page, which the banner's top left corner is not.
+    setGeometry(QRect(40, 548, 552, 25).translated(-banner->pos()));
 
     hint_ = line(this, "lblHint", "Plug the adapter in, then the servo. Read, edit, Write.", 8);
     hint_->resize(kFileLeft - 8, hint_->height());

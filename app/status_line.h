@@ -5,8 +5,10 @@
 // note not to unplug anything, which stay in sight when the log's last line
 // has moved on.
 //
-// It takes no mouse input: presses go through to the banner below, which
-// drags the window and opens the home page.
+// It lies on the banner as its child and takes no clicks: presses, drags
+// and double clicks go on to the banner, which drags the window and opens
+// the home page. Only its names show their tooltips, where the banner's
+// own would show otherwise.
 #pragma once
 
 #include <QWidget>
@@ -17,7 +19,8 @@ class QProgressBar;
 class StatusLine : public QWidget {
     Q_OBJECT
 public:
-    explicit StatusLine(QWidget* parent);
+    // `banner` is the bottom banner picture, laid out already.
+    explicit StatusLine(QWidget* banner);
 
     // Shows the progress bar at 0 % and the note in place of the hint.
     void beginUpdate();

@@ -31,6 +31,7 @@
 #include <QTextDocumentFragment>
 #include <QProgressBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -474,6 +475,53 @@ private slots:
         QCOMPARE(rig->emulator.servo().state().memory[4], 120);
     }
 
+    // What the banner line names it holds whole in a tooltip (the backup's
+    // and the file's path, why no backup could be kept), and the tooltip
+    // shows where the pointer rests on the name; the banner under the line
+    // still takes the click. Delivered through the window, as the pointer
+    // would be.
+    void theBannerLinesTooltipsShow_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("backup kept") << "write" << "lblHint";
+        QTest::newRow("no backup kept") << "write, no backup" << "lblHint";
+        QTest::newRow("file saved") << "save" << "lblFile";
+        QTest::newRow("at rest: the banner's own") << "" << "lblHint";
+    }
+    void theBannerLinesTooltipsShow() {
+        QFETCH(QString, action);
+        QFETCH(QString, label);
+        const DataHome home(path("data"));
+        if (action == "write, no backup") {
+            QFile inTheWay(path("data"));
+            QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        }
+        QSettings().setValue("links/home", "https://example.net/home");
+        plugInServo();
+        if (action.startsWith("write")) click("vgbtnWrite");
+        if (action == "save") saveFile("kept.svo");
+        QWidget* banner = child<QWidget>("img2");
+        const QString expected = action.isEmpty() ? banner->toolTip() : child<QLabel>(qPrintable(label))->toolTip();
+        QVERIFY(!expected.isEmpty());
+
+        TForm1& form = *rig->form;
+        const QPoint at = child<QLabel>(qPrintable(label))->mapTo(&form, QPoint(20, 12));
+        QWidget* under = form.childAt(at);
+        QVERIFY(under != nullptr);
+        QHelpEvent help(QEvent::ToolTip, under->mapFrom(&form, at), form.mapToGlobal(at));
+        QApplication::sendEvent(under, &help);
+        QCOMPARE(QToolTip::text(), expected);
+        QToolTip::hideText();
+
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(rig->opened, std::vector{QUrl("https://example.net/home")});
+        QCOMPARE(rig->moves, 0);
+        QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(form.windowHandle(), at + QPoint(30, 0));
+        QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, at + QPoint(30, 0));
+        QCOMPARE(rig->moves, 1);
+    }
+
     void saveThenOpenThroughTheDialogs() {
         plugInServo();
         child<QSlider>("rztrAngle")->setValue(77);
@@ -816,6 +864,48 @@ private slots:
         // Input made after the update runs as usual.
         click("vgbtnRead");
         QCOMPARE(log().last(), "Success read parameter!");
+    }
+
+    // A shortcut presses its button at once and clicks it a moment later.
+    // When the update begins in that moment (a click on UPF), the command
+    // must not run inside the update, where it would talk to the bootloader
+    // between two packets, nor after it.
+    void aShortcutClickDueDuringAnUpdateIsDropped_data() {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Ctrl+R") << Qt::Key_R << "vgbtnRead";
+        QTest::newRow("Ctrl+W") << Qt::Key_W << "vgbtnWrite";
+        QTest::newRow("Ctrl+O") << Qt::Key_O << "vgbtnOpen";
+        QTest::newRow("Ctrl+S") << Qt::Key_S << "vgbtnSave";
+        QTest::newRow("Ctrl+Q") << Qt::Key_Q << "vgbtnExit";
+    }
+    void aShortcutClickDueDuringAnUpdateIsDropped() {
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, button);
+        plugInServo();
+        activate();
+        child<QSlider>("rztrAngle")->setValue(150);
+        rig->replies = {true};  // should Exit ask about that edit
+        rig->answers = {makePackage()};
+        auto* pressed = child<QAbstractButton>(qPrintable(button));
+        QSignalSpy clicks(pressed, &QAbstractButton::clicked);
+        // Waits for the click, not for a time: the package's dialog is open
+        // until it came (and a dialog the command opens answers at once).
+        rig->duringDialog = [&] {
+            if (rig->asked.size() == 1) QTRY_VERIFY_WITH_TIMEOUT(!clicks.isEmpty(), 60000);
+        };
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+        QVERIFY(pressed->isDown());
+        click("vgbtnUPF");
+        QCoreApplication::processEvents();
+
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(log().last(), "Success Update!");
+        QVERIFY(rig->emulator.bootloader().violations().empty());
+        QCOMPARE(rig->asked, std::vector{TForm1::FileDialog::OpenPackage});
+        QVERIFY(rig->questions.empty());
+        QVERIFY(rig->form->isVisible());
+        QCOMPARE(rig->emulator.servo().state().memory[4], 120);
     }
 
     // The banner line carries the progress bar and the note while the
@@ -1385,12 +1475,16 @@ private slots:
         QTest::addColumn<bool>("reply");
         QTest::addColumn<bool>("leaves");
         QTest::addColumn<int>("questions");
-        QTest::newRow("nothing edited") << false << false << true << false << true << 0;
-        QTest::newRow("edited, Yes") << true << false << true << true << true << 1;
-        QTest::newRow("edited, No") << true << false << true << false << false << 1;
-        QTest::newRow("edited, closed by the desktop, Yes") << true << false << false << true << true << 1;
-        QTest::newRow("edited, closed by the desktop, No") << true << false << false << false << false << 1;
-        QTest::newRow("edited and saved") << true << true << true << false << true << 0;
+        QTest::addColumn<bool>("typed");  // then a time typed into its field and not yet entered
+        QTest::newRow("nothing edited") << false << false << true << false << true << 0 << false;
+        QTest::newRow("edited, Yes") << true << false << true << true << true << 1 << false;
+        QTest::newRow("edited, No") << true << false << true << false << false << 1 << false;
+        QTest::newRow("edited, closed by the desktop, Yes") << true << false << false << true << true << 1 << false;
+        QTest::newRow("edited, closed by the desktop, No") << true << false << false << false << false << 1 << false;
+        QTest::newRow("edited and saved") << true << true << true << false << true << 0 << false;
+        QTest::newRow("saved, then typed, No") << true << true << true << false << false << 1 << true;
+        QTest::newRow("saved, then typed, closed by the desktop, Yes") << true << true << false << true << true << 1 << true;
+        QTest::newRow("saved, then typed, closed by the desktop, No") << true << true << false << false << false << 1 << true;
     }
     void exitAsksBeforeLeavingUnkeptEdits() {
         QFETCH(bool, edit);
@@ -1399,9 +1493,20 @@ private slots:
         QFETCH(bool, reply);
         QFETCH(bool, leaves);
         QFETCH(int, questions);
+        QFETCH(bool, typed);
         plugInServo();
         if (edit) editAngle();
+        // The overload levels take typing only while the protection is on.
+        if (typed) clickBox("ckOLpro");
         if (save) saveFile("kept.svo");
+        if (typed) {
+            activate();
+            auto* time = child<QDoubleSpinBox>("edtL2Time");
+            time->setFocus();
+            time->selectAll();
+            QTest::keyClicks(time, "7.3");
+            QVERIFY(!markShown());
+        }
         rig->replies = {reply};
         if (byButton) {
             click("vgbtnExit");
@@ -1417,6 +1522,7 @@ private slots:
             // The window carries on, the edit still marked.
             QVERIFY(markShown());
             QCOMPARE(angle(), 200);
+            if (typed) QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), 7.3);
         }
     }
 
