@@ -95,9 +95,11 @@ SafeFile::SafeFile(std::filesystem::path target) : target_(std::move(target)), d
     installOnce();
     std::error_code ec;
     const auto folder = destination_.parent_path();
-    temporary_ = ((folder.empty() ? std::filesystem::path(".") : folder) /
-                  ("." + destination_.filename().string() + ".XXXXXX"))
-                     .string();
+    // Built by appending: GCC 12 warns (falsely) about "." + string.
+    std::string hidden = ".";
+    hidden += destination_.filename().string();
+    hidden += ".XXXXXX";
+    temporary_ = ((folder.empty() ? std::filesystem::path(".") : folder) / hidden).string();
     // Only a regular file is ever replaced: renamed over a device, a FIFO or
     // a socket (/dev/null, say, for root), a plain file would take the place
     // of the node the system relies on.
