@@ -1,17 +1,14 @@
 #include "safe_write.h"
 
 #include "editor_io.h"
+#include "signals_held.h"
 
 #include "files/svo_file.h"
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <iomanip>
 #include <sstream>
-
-#include <pthread.h>
-#include <signal.h>
 
 namespace servoctl {
 
@@ -24,31 +21,6 @@ std::string hexByte(std::uint8_t value) {
     text << "0x" << std::hex << std::uppercase << std::setw(2) << std::setfill('0') << unsigned(value);
     return text.str();
 }
-
-// Holds SIGINT, SIGTERM and SIGHUP back from hold() until it goes; one that
-// came meanwhile is delivered then.
-class SignalsHeld {
-public:
-    SignalsHeld() = default;
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-    ~SignalsHeld() { release(); }
-    void hold() {
-        if (held_) return;
-        sigset_t signals;
-        ::sigemptyset(&signals);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&signals, signal);
-        held_ = ::pthread_sigmask(SIG_BLOCK, &signals, &previous_) == 0;
-    }
-    void release() {
-        if (held_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-        held_ = false;
-    }
-
-private:
-    sigset_t previous_{};
-    bool held_ = false;
-};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "device_session.h"
 #include "output.h"
 #include "package_options.h"
+#include "signals_held.h"
 
 #include "emulator/virtual_bootloader.h"
 #include "firmware/firmware_update.h"
@@ -62,7 +63,12 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
     TerminalUpdateHost host(session.log(), std::move(listing));
     FirmwareUpdate updater(session.programmer().updateLink(), session.log(), session.pollTimer(), host,
                            packageKeyFrom(args.keyHex));
+    // Cut off after its erase, the servo would be left without working
+    // firmware: Ctrl-C and SIGTERM take effect once the update has ended.
+    SignalsHeld held;
+    held.hold();
     const UpdateResult result = updater.run();
+    held.release();
     std::cerr.flush();
     switch (result.outcome) {
     case UpdateOutcome::Done: return kExitOk;

@@ -1,7 +1,8 @@
 // servoctl runs sharing one state file: commands that only read leave it
 // alone, a read-only file is refused by name, a Write made while another
 // process updates the firmware survives the update, and an update killed
-// midway leaves one whole file and nothing beside it.
+// midway leaves one whole file and nothing beside it, and a signal other
+// than SIGKILL waits for the update to end.
 #include "emulator/virtual_bootloader.h"
 
 #include "run_program.h"
@@ -194,10 +195,11 @@ TEST_F(ServoctlStateTest, AWriteMadeDuringAnUpdateSurvivesIt) {
 
 // Killed after its erase was saved, while records go out: the file is the
 // erased one, whole, and no temporary file is left; the next update works.
+// (Only SIGKILL can cut an update short; see the test below.)
 TEST_F(ServoctlStateTest, AnUpdateKilledMidwayLeavesOneWholeFile) {
     const Bytes first = RandomImage(1024, 3), second = RandomImage(60 * 1024, 4);
     const std::string small = package(first, "small.sfw"), big = package(second, "big.sfw");
-    for (const int signal : {SIGTERM, SIGKILL}) {
+    for (const int signal : {SIGKILL}) {
         SCOPED_TRACE(signal);
         ASSERT_EQ(servoctl({"update", small}).exitCode, 0);
         ASSERT_EQ(flash(), first);
@@ -216,6 +218,26 @@ TEST_F(ServoctlStateTest, AnUpdateKilledMidwayLeavesOneWholeFile) {
     }
     ASSERT_EQ(servoctl({"update", big}).exitCode, 0);
     EXPECT_EQ(flash(), second);
+}
+
+// Ctrl-C, SIGTERM or SIGHUP after the erase would leave the servo without
+// working firmware: the update goes on to its end, and the signal ends
+// servoctl only then.
+TEST_F(ServoctlStateTest, ASignalAfterTheEraseTakesEffectOnceTheUpdateHasEnded) {
+    const Bytes first = RandomImage(1024, 5), second = RandomImage(60 * 1024, 6);
+    const std::string small = package(first, "small.sfw"), big = package(second, "big.sfw");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_EQ(servoctl({"update", small}).exitCode, 0);
+        const pid_t pid = startUpdatePastItsErase(big);
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the signal was lost: " << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(flash(), second) << "the update was cut short";
+    }
 }
 
 }  // namespace
