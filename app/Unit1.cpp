@@ -284,19 +284,21 @@ void TForm1::img5Click() {
     // The backup is kept between the Write's read-back and its write, so a
     // backup that cannot be written stops it before the servo changes.
     std::optional<BackupEntry> kept;
-    programmer_->setBeforeWrite([&kept](const ParameterImage& current, const ServoInfo& servo) {
-        kept = BackupStore().save(current, servo.name.value_or(""), familyName(servo.family), servo.firmware,
-                                  std::chrono::system_clock::now());
-    });
     WriteOutcome outcome = WriteOutcome::NotConnected;
     try {
+        const BeforeWriteScope backup(*programmer_, [&kept](const ParameterImage& current, const ServoInfo& servo) {
+            kept = BackupStore().save(current, servo.name.value_or(""), familyName(servo.family), servo.firmware,
+                                      std::chrono::system_clock::now());
+        });
         outcome = programmer_->write();
     } catch (const BackupError& e) {
-        programmer_->setBeforeWrite(nullptr);
         status_->showBackupFailed(QString::fromStdString(e.what()));
         return;
+    } catch (...) {
+        // A backup kept before the Write failed is still the way back.
+        if (kept) status_->showBackup(QString::fromStdString(kept->file.string()));
+        throw;
     }
-    programmer_->setBeforeWrite(nullptr);
     if (kept) status_->showBackup(QString::fromStdString(kept->file.string()));
     // What the servo now holds is what the editor shows.
     if (outcome == WriteOutcome::Done && programmer_->state().Family == ServoFamily::FamilyA) edits_->kept();

@@ -73,24 +73,22 @@ WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const Writ
     // Write like a folder that cannot be written.
     std::optional<BackupEntry> kept;
     SignalsHeld held;
-    p.setBeforeWrite([&kept, &held](const ParameterImage& current, const ServoInfo& found) {
-        BackupStore store;
-        kept = store.save(current, found.name.value_or(""), familyName(found.family), found.firmware,
-                          std::chrono::system_clock::now());
-        // The image now goes to the servo in chunks: Ctrl-C between them
-        // would leave the servo with the first chunk new and the rest old.
-        held.hold();
-    });
     WriteOutcome outcome;
     try {
+        const BeforeWriteScope backup(p, [&kept, &held](const ParameterImage& current, const ServoInfo& found) {
+            BackupStore store;
+            kept = store.save(current, found.name.value_or(""), familyName(found.family), found.firmware,
+                              std::chrono::system_clock::now());
+            // The image now goes to the servo in chunks: Ctrl-C between them
+            // would leave the servo with the first chunk new and the rest old.
+            held.hold();
+        });
         outcome = p.write();
     } catch (const BackupError& e) {
-        p.setBeforeWrite(nullptr);
         throw CommandFailure(kExitDeviceFailure,
                              std::string("cannot keep a backup of the servo's parameters, so nothing was written: ") +
                                  e.what());
     }
-    p.setBeforeWrite(nullptr);
     held.release();
     if (outcome != WriteOutcome::Done) session.fail("writing the servo");
     WriteReport report{*kept};

@@ -122,6 +122,22 @@ private:
     std::string firmware_;  // the last identification's, for BeforeWrite
 };
 
+// A Programmer's BeforeWrite hook for as long as this lives. The hook mostly
+// refers to its caller's locals (the backup kept), so it goes with them,
+// however the Write ended: by a return, a refused backup or another error.
+class BeforeWriteScope {
+public:
+    BeforeWriteScope(Programmer& programmer, Programmer::BeforeWrite hook) : programmer_(programmer) {
+        programmer_.setBeforeWrite(std::move(hook));
+    }
+    ~BeforeWriteScope() { programmer_.setBeforeWrite(nullptr); }
+    BeforeWriteScope(const BeforeWriteScope&) = delete;
+    BeforeWriteScope& operator=(const BeforeWriteScope&) = delete;
+
+private:
+    Programmer& programmer_;
+};
+
 // Routes a controller's arrival and unplug events to a Programmer for as long
 // as it lives; an owner that has no handlers of its own between the two
 // (servoctl, the tests) holds one. Both must outlive it.

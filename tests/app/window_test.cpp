@@ -458,6 +458,35 @@ private slots:
         QCOMPARE(rig->emulator.servo().state().memory[4], 150);
     }
 
+    // An error after the backup was kept (here the virtual servo failing as
+    // the image goes out) reaches the error box; the banner still names the
+    // backup, the way back, and the next Write keeps a backup of its own.
+    void aWriteThatFailsAfterItsBackupStillNamesIt() {
+        const DataHome home(path("data"));
+        plugInServo();
+        const QDir folder(path("data/servoprog/backups"));
+        rig->emulator.servo().setOnCommand([](const servoprog::Report& command) {
+            if (command[servoprog::CommandReport::kCommand] == servoprog::CMD_WRITE_MEMORY)
+                throw std::runtime_error("the servo stopped answering");
+        });
+        child<QSlider>("rztrAngle")->setValue(150);
+        click("vgbtnWrite");
+        QCOMPARE(boxes.size(), std::size_t{1});
+        QCOMPARE(boxes[0].message, "the servo stopped answering");
+        QCOMPARE(folder.entryList(QDir::Files).size(), 1);
+        const QString first = folder.filePath(folder.entryList(QDir::Files)[0]);
+        QCOMPARE(child<QLabel>("lblHint")->toolTip(), first);
+
+        rig->emulator.servo().setOnCommand(nullptr);
+        click("vgbtnWrite");
+        QCOMPARE(log().last(), "Success write parameter!");
+        QCOMPARE(folder.entryList(QDir::Files).size(), 2);
+        const QString second = child<QLabel>("lblHint")->toolTip();
+        QVERIFY(second != first);
+        QVERIFY(QFileInfo::exists(second));
+        QCOMPARE(rig->emulator.servo().state().memory[4], 150);
+    }
+
     void aBackupThatCannotBeKeptStopsTheWrite() {
         const DataHome home(path("data"));
         {
