@@ -2,6 +2,7 @@
 // temporary file left behind by a failure or a signal.
 #include "base/safe_file.h"
 
+#include "error_message.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 
@@ -18,14 +19,7 @@ namespace {
 
 using SafeFileTest = testing_support::TempDir;
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SafeFileError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+std::string messageOf(const std::function<void()>& action) { return testing_support::messageOf<SafeFileError>(action); }
 
 mode_t modeOf(const std::filesystem::path& file) {
     struct stat info {};

@@ -1,5 +1,6 @@
 #include "files/svo_file.h"
 
+#include "error_message.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 
@@ -19,14 +20,7 @@ std::vector<unsigned char> counting(std::size_t size, unsigned char first = 1) {
     return bytes;
 }
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FileError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+std::string messageOf(const std::function<void()>& action) { return testing_support::messageOf<FileError>(action); }
 
 TEST_F(Svo, LoadsTheRawBytesInOrder) {
     writeBytes(path("a.svo"), counting(95));
