@@ -27,4 +27,8 @@ std::uint8_t timeToStore(double seconds) {
     return static_cast<std::uint8_t>(static_cast<long long>(whole) & 0xFF);
 }
 
+double powerAsStored(double percent) { return powerToShow(powerToStore(percent)); }
+
+double timeAsStored(double seconds) { return timeToShow(timeToStore(seconds)); }
+
 }  // namespace servoprog

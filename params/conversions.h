@@ -26,6 +26,11 @@ double timeToShow(std::uint8_t byte);
 std::uint8_t powerToStore(double percent);
 std::uint8_t timeToStore(double seconds);
 
+// What a read shows of a value once it is stored: the nearest value the servo
+// holds, as the editor and servoctl present an entry it cannot hold exactly.
+double powerAsStored(double percent);
+double timeAsStored(double seconds);
+
 // Family-B ProPTL time, shown in tenths of a second.
 inline constexpr double kProPtlSecondsPerStep = 0.1;
 

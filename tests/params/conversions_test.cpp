@@ -46,6 +46,20 @@ TEST(Conversions, EveryByteSurvivesShowAndStore) {
     }
 }
 
+// The value shown for an entry is the one a read would show after the write,
+// and showing it again changes nothing.
+TEST(Conversions, AsStoredIsTheNearestHeldValue) {
+    EXPECT_NEAR(timeAsStored(10.5), 10.404, 1e-12);
+    EXPECT_NEAR(timeAsStored(2.0), 1.938, 1e-12);
+    EXPECT_EQ(powerAsStored(29.0), powerToShow(73));
+    EXPECT_EQ(powerAsStored(40.0), 40.0);
+    for (double v = 0; v <= 100; v += 0.05) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(powerToStore(powerAsStored(v)), powerToStore(v));
+        EXPECT_EQ(timeToStore(timeAsStored(v / 10)), timeToStore(v / 10));
+    }
+}
+
 TEST(Conversions, StoresWrapModulo256) {
     EXPECT_EQ(powerToStore(200), 254);  // 510
     EXPECT_EQ(timeToStore(30.0), 38);   // 294
