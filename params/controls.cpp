@@ -1,7 +1,8 @@
 #include "controls.h"
 
+#include "number_text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
 namespace servoprog {
@@ -105,11 +106,6 @@ void Label::setVisible(bool visible) {
     notify();
 }
 
-std::string formatFixed(double value, int decimals) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) return "?";
-    return std::string(buffer, result.ptr);
-}
+std::string formatFixed(double value, int decimals) { return decimalText(value, decimals); }
 
 }  // namespace servoprog

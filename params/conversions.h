@@ -31,6 +31,9 @@ std::uint8_t timeToStore(double seconds);
 double powerAsStored(double percent);
 double timeAsStored(double seconds);
 
+// The double nearest 2.47 (slightly above it): the SSR angle scale.
+inline constexpr double kSsrAngleScale = 2.47;
+
 // Family-B ProPTL time, shown in tenths of a second.
 inline constexpr double kProPtlSecondsPerStep = 0.1;
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls.h"
+#include "conversions.h"
 
 #include <string>
 #include <string_view>
@@ -67,9 +68,6 @@ public:
     // The six overload edits in image order: L1 power, L1 time, L2 power, ...
     SpinEdit* const overloadEdits[6] = {&edtL1PWM, &edtL1Time, &edtL2PWM, &edtL2Time, &edtL3PWM, &edtL3Time};
 };
-
-// The double nearest 2.47 (slightly above it): the SSR angle scale.
-inline constexpr double kSsrAngleScale = 2.47;
 
 // "Ultra High", "High", "Midium" or "Low": the sensitivity label's word for a
 // bar position from 0 to 3.

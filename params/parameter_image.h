@@ -57,6 +57,12 @@ inline constexpr std::uint8_t FLAG_LOST_NEUTRAL = 0x20;
 inline constexpr std::uint8_t FLAG_LOST_HOLD = 0x40;
 inline constexpr std::uint8_t FLAG_OVERLOAD = 0x80;     // bytes 53 to 58 are in force
 
+// Some bits of one image byte.
+struct ImageBits {
+    std::size_t offset;
+    std::uint8_t mask;
+};
+
 class ParameterImage {
 public:
     using Bytes = std::array<std::uint8_t, kParameterImageSize>;

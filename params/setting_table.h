@@ -34,6 +34,7 @@
 
 #include "family_a_editor.h"
 #include "family_b_editor.h"
+#include "parameter_image.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,12 +44,6 @@
 #include <vector>
 
 namespace servoprog {
-
-// Some bits of one image byte.
-struct ImageBits {
-    std::size_t offset;
-    std::uint8_t mask;
-};
 
 template <class Editor>
 struct EditorSetting {
