@@ -1,9 +1,8 @@
 #include "setting_table.h"
 
-#include "parameter_image.h"
+#include "setting_registry.h"
 
 #include <charconv>
-#include <initializer_list>
 #include <type_traits>
 
 namespace servoprog {
@@ -12,29 +11,8 @@ namespace {
 using A = FamilyAEditor;
 using B = FamilyBEditor;
 
-std::vector<ImageBits> bytes(std::initializer_list<std::size_t> offsets) {
-    std::vector<ImageBits> bits;
-    for (std::size_t at : offsets) bits.push_back({at, 0xFF});
-    return bits;
-}
-
-std::vector<ImageBits> words(std::initializer_list<std::size_t> offsets) {
-    std::vector<ImageBits> bits;
-    for (std::size_t at : offsets) bits.insert(bits.end(), {{at, 0xFF}, {at + 1, 0xFF}});
-    return bits;
-}
-
-std::vector<ImageBits> flags(std::uint8_t mask) { return {{offset::kFlags, mask}}; }
-
-std::vector<ImageBits> operator+(std::vector<ImageBits> left, const std::vector<ImageBits>& right) {
-    left.insert(left.end(), right.begin(), right.end());
-    return left;
-}
-
-const std::vector<ImageBits>& pulseLimits() {
-    static const std::vector<ImageBits> bits = words({offset::kUpperPulseLimit, offset::kLowerPulseLimit});
-    return bits;
-}
+// The bits a store writes from a setting, as the registry gives them.
+std::vector<ImageBits> bitsOf(SettingPage page, std::string_view name) { return findSetting(page, name)->bits; }
 
 template <class Editor>
 std::string valueText(const Editor& editor, const EditorSetting<Editor>& setting) {
@@ -53,41 +31,36 @@ std::string valueText(const Editor& editor, const EditorSetting<Editor>& setting
 }  // namespace
 
 const std::vector<EditorSetting<A>>& familyASettings() {
-    namespace at = offset;
+    const auto a = [](std::string_view name) { return bitsOf(SettingPage::FamilyA, name); };
     static const std::vector<EditorSetting<A>> settings = {
-        {"angle", &A::rztrAngle, "", bytes({at::kTravelAngle, at::kTravelAngleCopy})},
-        {"neutral", &A::rztrNeutral, "", bytes({at::kNeutralOffset})},
-        {"pwm", &A::rztrPWM, "1/255",
-         bytes({at::kPwmPowerSet4, at::kPwmPowerSet3, at::kPwmPowerSet1, at::kPwmPowerSet2})},
-        {"damping", &A::rztrDamping, "",
-         words({at::kDampingSet1, at::kDampingSet2, at::kDampingSet3, at::kDampingSet4})},
-        {"sensitivity", &A::rztrSensi, "", bytes({at::kSensitivity})},
-        {"standard_range", &A::rztrPPM, "", pulseLimits()},
-        {"narrow_band", &A::ckNB, "", pulseLimits() + flags(FLAG_NARROW_BAND)},
-        {"ssr", &A::ckSSR, "", pulseLimits() + flags(FLAG_SSR)},
-        {"soft_start", &A::ckSoftStart, "", flags(FLAG_SOFT_START)},
-        {"inversion", &A::ckInv, "", flags(FLAG_INVERT | FLAG_TOGGLE)},
-        {"lost_signal", &A::cbbLostPPM, "", flags(FLAG_LOST_HOLD | FLAG_LOST_NEUTRAL)},
-        // The levels are written only while the switch is on, so it owns
-        // their bytes as well.
-        {"overload", &A::ckOLpro, "",
-         flags(FLAG_OVERLOAD) + bytes({at::kOverloadPower1, at::kOverloadTime1, at::kOverloadPower2,
-                                       at::kOverloadTime2, at::kOverloadPower3, at::kOverloadTime3})},
-        {"l1_time", &A::edtL1Time, "s", bytes({at::kOverloadTime1})},
-        {"l1_power", &A::edtL1PWM, "%", bytes({at::kOverloadPower1})},
-        {"l2_time", &A::edtL2Time, "s", bytes({at::kOverloadTime2})},
-        {"l2_power", &A::edtL2PWM, "%", bytes({at::kOverloadPower2})},
-        {"l3_time", &A::edtL3Time, "s", bytes({at::kOverloadTime3})},
-        {"l3_power", &A::edtL3PWM, "%", bytes({at::kOverloadPower3})},
+        {"angle", &A::rztrAngle, "", a("angle")},
+        {"neutral", &A::rztrNeutral, "", a("neutral")},
+        {"pwm", &A::rztrPWM, "1/255", a("pwm")},
+        {"damping", &A::rztrDamping, "", a("damping")},
+        {"sensitivity", &A::rztrSensi, "", a("sensitivity")},
+        {"standard_range", &A::rztrPPM, "", a("standard_range")},
+        {"narrow_band", &A::ckNB, "", a("narrow_band")},
+        {"ssr", &A::ckSSR, "", a("ssr")},
+        {"soft_start", &A::ckSoftStart, "", a("soft_start")},
+        {"inversion", &A::ckInv, "", a("inversion")},
+        {"lost_signal", &A::cbbLostPPM, "", a("lost_signal")},
+        {"overload", &A::ckOLpro, "", a("overload")},
+        {"l1_time", &A::edtL1Time, "s", a("l1_time")},
+        {"l1_power", &A::edtL1PWM, "%", a("l1_power")},
+        {"l2_time", &A::edtL2Time, "s", a("l2_time")},
+        {"l2_power", &A::edtL2PWM, "%", a("l2_power")},
+        {"l3_time", &A::edtL3Time, "s", a("l3_time")},
+        {"l3_power", &A::edtL3PWM, "%", a("l3_power")},
     };
     return settings;
 }
 
 const std::vector<EditorSetting<B>>& familyBSettings() {
+    const auto b = [](std::string_view name) { return bitsOf(SettingPage::FamilyB, name); };
     static const std::vector<EditorSetting<B>> settings = {
-        {"inversion", &B::ck1, "", flags(FLAG_INVERT | FLAG_TOGGLE)},
-        {"pwm", &B::rztr3, "1/255", bytes({offset::kPwmPowerSet1})},
-        {"proptl", &B::rztr2, "0.1 s", bytes({offset::kOverloadTime1})},
+        {"inversion", &B::ck1, "", b("inversion")},
+        {"pwm", &B::rztr3, "1/255", b("pwm")},
+        {"proptl", &B::rztr2, "0.1 s", b("proptl")},
     };
     return settings;
 }

@@ -1,5 +1,6 @@
 // The editors' settings as servoctl names them: for each, the control it goes
-// through, the unit of its value, and the image bits a store writes from it.
+// through, the unit of its value, and the image bits a store writes from it
+// (those from the settings registry, setting_registry.h).
 //
 // Family A, in this order:
 //   name            control       unit    bits it is stored into

@@ -1,0 +1,86 @@
+// One entry per setting of both editor pages: everything the window, servoctl
+// and the codec need to know about it besides its place in a layout. Adding a
+// setting is an entry here, its SettingId, its bytes in the codec and its
+// place in each layout.
+#pragma once
+
+#include "parameter_image.h"
+#include "settings.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace servoprog {
+
+enum class SettingPage { FamilyA, FamilyB };
+
+// Range: a track bar, clamped to min..max. Flag: a check box, 0 or 1.
+// Choice: a drop-down list, an index into the words. LevelTime, LevelPower:
+// a spin edit of an overload level; it keeps any finite double, min..max
+// being what a user may enter.
+enum class SettingKind { Range, Flag, Choice, LevelTime, LevelPower };
+
+// How the form writes a value: value * times / per with `decimals`, then
+// `suffix` ("PWM Power: 39.2 %" shows position 100 as 100 * 100 / 255).
+// A setting with words shows the word instead.
+struct ShownAs {
+    double times = 1;
+    double per = 1;
+    int decimals = 0;
+    std::string_view suffix{};
+};
+
+// A label beside the control that its reaction rewrites: `prefix` and the
+// shown value, or `caption` until the setting first changes.
+struct ValueLabel {
+    std::string_view control{};  // empty where the setting has none
+    std::string_view prefix{};
+    std::string_view caption{};
+};
+
+// The control is disabled while `setting` is `checked`.
+struct DisabledWhile {
+    SettingId setting;
+    bool checked;
+};
+
+struct Setting {
+    SettingId id{};
+    SettingPage page{};
+    std::string_view name{};     // stable: servoctl, JSON, the page
+    std::string_view control{};  // the form's name for its control
+    std::string_view caption{};  // check box caption, or the form's label for it
+    SettingKind kind{};
+    double min = 0;
+    double max = 1;
+    double step = 1;
+    double initial = 0;
+    std::string_view unit{};  // of the value itself; empty for positions, flags, items
+    int decimals = 0;         // servoctl prints the value with this many
+    std::vector<std::string_view> words{};
+    ShownAs shown{};
+    ValueLabel label{};
+    std::optional<DisabledWhile> disabledWhile{};
+    std::vector<ImageBits> bits{};  // what a store writes from it
+};
+
+// Every setting, in SettingId order.
+const std::vector<Setting>& settingRegistry();
+const Setting& setting(SettingId id);
+// nullptr when the page has no setting of that name.
+const Setting* findSetting(SettingPage page, std::string_view name);
+
+bool isEnabled(const Settings& settings, SettingId id);
+
+// The form's text for a value of a range, choice or level: its word, or as
+// `shown` says ("1.5 S"). A flag shows its caption, checked or not.
+std::string shownText(const Setting& setting, double value);
+// servoctl's text for a value: "true" or "false" for a flag, else the number
+// with the setting's decimals.
+std::string valueText(const Setting& setting, double value);
+// The text of the setting's value label; empty where it has none.
+std::string labelText(const Settings& settings, SettingId id);
+
+}  // namespace servoprog
