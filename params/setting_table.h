@@ -29,7 +29,8 @@
 //
 // Values as text, as servoctl prints them: a track bar's position and a list's
 // item index in decimal, a check box as true or false, a spin edit's double
-// in the shortest form that reads back as the same double, '.' as the point.
+// with the digits of its unit after the '.' (unitText). Each text is also a
+// JSON value.
 #pragma once
 
 #include "family_a_editor.h"
@@ -63,6 +64,17 @@ const std::vector<EditorSetting<FamilyBEditor>>& familyBSettings();
 
 // A double in the shortest text that reads back as the same double.
 std::string shortestText(double value);
+
+// The digits after the point that tell apart the values a servo holds in
+// `unit`: three for a time in seconds (steps of 0.102 s: 4.998), one for a
+// power in percent (steps of 100/255 %, as the form shows them: 28.6); none
+// for any other unit.
+int unitDecimals(std::string_view unit);
+// `value` with unitDecimals(unit) digits after a '.'.
+std::string unitText(double value, std::string_view unit);
+// What a store keeps of `value` entered in `unit` (conversions.h): the
+// nearest time or power the servo holds; `value` itself in other units.
+double valueAsStored(double value, std::string_view unit);
 
 std::string settingValueText(const FamilyAEditor& editor, const EditorSetting<FamilyAEditor>& setting);
 std::string settingValueText(const FamilyBEditor& editor, const EditorSetting<FamilyBEditor>& setting);
