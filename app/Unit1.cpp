@@ -21,6 +21,8 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QLocale>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
@@ -169,6 +171,10 @@ void TForm1::connectHandlers() {
     route(vgscn1->upf, &QAbstractButton::clicked, &TForm1::imgUPFClick);
     route(vgscn1->exit, &QAbstractButton::clicked, &TForm1::imgExitClick);
     route(tmr1, &QTimer::timeout, &TForm1::tmr1Timer);
+    connect(status_, &StatusLine::restoreRequested, this, [this](const QString& path) {
+        if (updateRunning()) return;
+        runGuarded([this, &path] { restoreBackup(path); });
+    });
 }
 
 // The controller's first enumeration waits for the event loop, so devices
@@ -280,28 +286,87 @@ void TForm1::imgReadClick() {
     edits_->whileShowing([this] { programmer_->read(); });
 }
 
+namespace {
+
+// The user's backup folder, remembering the backup it kept for the banner
+// however the Write then ends.
+class NotedBackups : public BackupPort {
+public:
+    KeptBackup keep(const ParameterImage& image, const ServoInfo& servo) override {
+        kept = store_.keep(image, servo);
+        return *kept;
+    }
+    std::optional<KeptBackup> kept;
+
+private:
+    BackupStore store_;
+};
+
+}  // namespace
+
 void TForm1::img5Click() {
     // The backup is kept between the Write's read-back and its write, so a
     // backup that cannot be written stops it before the servo changes.
-    std::optional<BackupEntry> kept;
-    WriteOutcome outcome = WriteOutcome::NotConnected;
+    const auto result = safeWriteNoted({std::nullopt, false, {}});
+    // What the servo now holds is what the editor shows.
+    if (result && result->status == SafeWriteStatus::Written &&
+        programmer_->state().Family == ServoFamily::FamilyA)
+        edits_->kept();
+}
+
+std::optional<SafeWriteResult> TForm1::safeWriteNoted(const SafeWriteRequest& request) {
+    std::optional<NotedBackups> backups;
+    SafeWriteResult result;
     try {
-        const BeforeWriteScope backup(*programmer_, [&kept](const ParameterImage& current, const ServoInfo& servo) {
-            kept = BackupStore().save(current, servo.name.value_or(""), familyName(servo.family), servo.firmware,
-                                      std::chrono::system_clock::now());
-        });
-        outcome = programmer_->write();
+        backups.emplace();
+        result = safeWrite(*programmer_, *backups, request);
     } catch (const BackupError& e) {
         status_->showBackupFailed(QString::fromStdString(e.what()));
-        return;
+        return std::nullopt;
     } catch (...) {
         // A backup kept before the Write failed is still the way back.
-        if (kept) status_->showBackup(QString::fromStdString(kept->file.string()));
+        if (backups && backups->kept) status_->showBackup(QString::fromStdString(backups->kept->location));
         throw;
     }
-    if (kept) status_->showBackup(QString::fromStdString(kept->file.string()));
-    // What the servo now holds is what the editor shows.
-    if (outcome == WriteOutcome::Done && programmer_->state().Family == ServoFamily::FamilyA) edits_->kept();
+    if (result.status == SafeWriteStatus::BackupFailed) status_->showBackupFailed(QString::fromStdString(result.problem));
+    if (result.backup) status_->showBackup(QString::fromStdString(result.backup->location));
+    return result;
+}
+
+void TForm1::restoreBackup(const QString& path) {
+    const auto entry = BackupStore::entryOf(path.toStdString());
+    if (!entry) throw std::runtime_error("Not a backup: " + path.toStdString());
+    const ParameterImage image = BackupStore::image(*entry);
+    const QDateTime made = QDateTime::fromSecsSinceEpoch(entry->time.time_since_epoch().count());
+    const QString question = QString("Write the backup of servo %1 kept on %2 back to the servo?\n"
+                                     "What the servo holds now is kept as a backup first.")
+                                 .arg(QString::fromStdString(servoName(image)),
+                                      QLocale().toString(made, QLocale::ShortFormat));
+    if (!ask_(Question::RestoreBackup, question)) return;
+    std::optional<SafeWriteResult> result;
+    edits_->whileShowing([&] { result = safeWriteNoted({RestoreSource{image, entry->family, false}, true, {}}); });
+    if (!result) return;
+    const std::string backupOf = "The backup is of servo " + servoDescription(image);
+    switch (result->status) {
+    case SafeWriteStatus::Written:
+        // The editor shows what the servo now holds.
+        edits_->kept();
+        return;
+    case SafeWriteStatus::OtherFamily:
+        throw std::runtime_error(backupOf + ", a servo of family " + entry->family +
+                                 "; the servo on the adapter is of family " + familyName(result->servo.family) +
+                                 ". Nothing was written.");
+    case SafeWriteStatus::OtherServo:
+        throw std::runtime_error(backupOf + "; the servo on the adapter is " +
+                                 servoDescription(result->servoBefore) + ". Nothing was written.");
+    case SafeWriteStatus::ReadBackFailed:
+        throw std::runtime_error("The servo could not be read back to verify the restore.");
+    case SafeWriteStatus::VerifyFailed:
+        throw std::runtime_error("The servo holds other bytes than the backup's. What it held before is kept in " +
+                                 result->backup->location + ".");
+    case SafeWriteStatus::NotWritten:  // the log says why
+    case SafeWriteStatus::BackupFailed: return;
+    }
 }
 
 void TForm1::imgOpenClick() {

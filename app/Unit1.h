@@ -15,6 +15,7 @@
 #include "cipher/Xaes.h"
 #include "firmware/firmware_update.h"
 #include "link/programmer.h"
+#include "link/safe_write.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -77,6 +78,9 @@ public:
     void tmr1Timer();
     void jv1Arrival(const std::shared_ptr<servoprog::HidDevice>& device);
     void jv1DeviceUnplug(const std::shared_ptr<servoprog::HidDevice>& device);
+    // "Restore this backup" on the banner's backup note: asks first, then
+    // writes the backup's bytes back exactly and verifies them.
+    void restoreBackup(const QString& path);
 
     // ProgrammerView
     void showConnection(bool connected) override;
@@ -123,6 +127,9 @@ private:
     void openLink(settings::Link link);
     // The package key from the settings, with its length checked by xs1.
     std::optional<std::vector<std::uint8_t>> packageKey();
+    // The safe Write with backups in the user's folder; the banner names the
+    // backup kept, or why none could be. None when the folder is unknown.
+    std::optional<servoprog::SafeWriteResult> safeWriteNoted(const servoprog::SafeWriteRequest& request);
 
     QStackedWidget* cxpgcntrl2 = nullptr;
     QStackedWidget* cxpgcntrl1 = nullptr;

@@ -2,6 +2,8 @@
 
 #include "settings.h"
 
+#include "files/svo_file.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,8 +35,7 @@ std::optional<QString> runFileDialog(QWidget* parent, FileDialog dialog) {
 }
 
 QString withConfigSuffix(const QString& name) {
-    if (QFileInfo(name).fileName().contains('.')) return name;
-    return name + ".svo";
+    return QString::fromStdString(servoprog::withSvoSuffix(name.toStdString()));
 }
 
 std::optional<QString> FilePicker::open(FileDialog dialog) {

@@ -12,6 +12,7 @@ class QWidget;
 enum class Question {
     ReplaceFile,         // Save names a file that exists
     LeaveWithoutSaving,  // Exit while the editor holds values kept nowhere
+    RestoreBackup,       // a backup is to be written back to the servo
 };
 
 // True for Yes. `text` is what the box says.

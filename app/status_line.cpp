@@ -2,6 +2,7 @@
 
 #include "theme.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -45,6 +46,10 @@ StatusLine::StatusLine(QWidget* banner) : QWidget(banner) {
     note_ = line(this, "lblUpdateNote", "Updating the firmware: do not unplug the adapter or the servo.", 168);
     note_->setFont(theme::displayFont(13));
     pending_->hide();
+    restore_ = new QAction("Restore this backup", hint_);
+    restore_->setObjectName("actRestoreBackup");
+    hint_->addAction(restore_);
+    connect(restore_, &QAction::triggered, this, [this] { emit restoreRequested(backupPath_); });
     endUpdate();
 }
 
@@ -85,11 +90,15 @@ void StatusLine::showBackup(const QString& path) {
     hint_->setText(hint_->fontMetrics().elidedText("Backup: " + QFileInfo(path).fileName(), Qt::ElideMiddle,
                                                    hint_->width()));
     hint_->setToolTip(QDir::toNativeSeparators(path));
+    backupPath_ = path;
+    hint_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void StatusLine::showBackupFailed(const QString& reason) {
     hint_->setText("Nothing written: no backup could be kept");
     hint_->setToolTip(reason);
+    backupPath_.clear();
+    hint_->setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
 // The mark at the right end, the name before it, shortened in the middle

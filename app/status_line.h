@@ -8,11 +8,13 @@
 // It lies on the banner as its child and takes no clicks: presses, drags
 // and double clicks go on to the banner, which drags the window and opens
 // the home page. Only its names show their tooltips, where the banner's
-// own would show otherwise.
+// own would show otherwise, and a backup's name offers "Restore this
+// backup" in its context menu.
 #pragma once
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QProgressBar;
 
@@ -41,6 +43,10 @@ public:
     void showBackup(const QString& path);
     void showBackupFailed(const QString& reason);
 
+signals:
+    // "Restore this backup" was chosen on the backup shown.
+    void restoreRequested(const QString& path);
+
 private:
     void placeFile();
 
@@ -49,7 +55,9 @@ private:
     QLabel* note_;
     QLabel* file_;
     QLabel* pending_;
+    QAction* restore_;
     QString filePath_;
+    QString backupPath_;
     bool pendingShown_ = false;
     bool progressShown_ = false;
 };

@@ -1,6 +1,7 @@
 #include "backup_store.h"
 
 #include "files/svo_file.h"
+#include "link/safe_write.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -219,6 +220,33 @@ std::vector<BackupEntry> BackupStore::list() const {
     }
     std::sort(entries.begin(), entries.end(), newerFirst);
     return entries;
+}
+
+std::optional<BackupEntry> BackupStore::newestOf(std::string_view family, const ParameterImage& current) const {
+    for (const BackupEntry& entry : list()) {
+        if (entry.family != family) continue;
+        try {
+            if (sameServo(image(entry), current)) return entry;
+        } catch (const BackupError&) {
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BackupEntry> BackupStore::entryOf(const fs::path& file) { return readFileName(file); }
+
+ParameterImage BackupStore::image(const BackupEntry& entry) {
+    try {
+        return loadSvo(entry.file);
+    } catch (const FileError& e) {
+        throw BackupError(e.what());
+    }
+}
+
+KeptBackup BackupStore::keep(const ParameterImage& image, const ServoInfo& servo) {
+    const BackupEntry entry = save(image, servo.name.value_or(""), familyName(servo.family), servo.firmware,
+                                   std::chrono::system_clock::now());
+    return {entry.file.string()};
 }
 
 std::optional<BackupEntry> BackupStore::newest() const {

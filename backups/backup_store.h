@@ -1,6 +1,7 @@
 // Backups of the parameter images read from servos, kept so that a Write can
-// be undone. Each backup is one .svo file (files/svo_file.h: the 95 image
-// bytes, nothing else), so it opens, diffs and restores like any other.
+// be undone: the native programs' BackupPort (link/backup_port.h). Each backup
+// is one .svo file (files/svo_file.h: the whole 95-byte image as the servo
+// held it, nothing else), so it opens, diffs and restores like any other.
 //
 // Folder: $XDG_DATA_HOME/servoprog/backups, or ~/.local/share/servoprog/backups
 // when XDG_DATA_HOME is unset, empty or not an absolute path. Made on the first
@@ -19,6 +20,7 @@
 // deleted.
 #pragma once
 
+#include "link/backup_port.h"
 #include "params/parameter_image.h"
 
 #include <chrono>
@@ -31,12 +33,6 @@
 #include <vector>
 
 namespace servoprog {
-
-// Its message is the text for the user.
-class BackupError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct BackupEntry {
     std::chrono::sys_seconds time;  // UTC
@@ -54,7 +50,7 @@ struct BackupEntry {
 inline constexpr std::size_t kMaxNamePart = 32;
 std::string safeNamePart(std::string_view text);
 
-class BackupStore {
+class BackupStore : public BackupPort {
 public:
     static constexpr std::size_t kKept = 200;
 
@@ -80,6 +76,19 @@ public:
     // does not exist; throws BackupError when it cannot be read.
     std::vector<BackupEntry> list() const;
     std::optional<BackupEntry> newest() const;
+
+    // The newest backup of the servo that holds `current` (link/safe_write.h:
+    // the same name and manufacture date) of `family` (familyName()); none
+    // when there is none. Backups that cannot be read are passed over.
+    std::optional<BackupEntry> newestOf(std::string_view family, const ParameterImage& current) const;
+
+    // The backup a file is, when its name is one this store makes.
+    static std::optional<BackupEntry> entryOf(const std::filesystem::path& file);
+    // The image a backup holds; throws BackupError when it cannot be read.
+    static ParameterImage image(const BackupEntry& entry);
+
+    // BackupPort: save() at the current time; the location is the file.
+    KeptBackup keep(const ParameterImage& image, const ServoInfo& servo) override;
 
 private:
     std::filesystem::path folder_;

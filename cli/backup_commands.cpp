@@ -1,5 +1,5 @@
 // servoctl backups and restore: the parameter images kept before each Write,
-// listed, and written back through the same Write as a .svo file.
+// listed, and written back exactly through the safe Write.
 #include "command.h"
 #include "device_session.h"
 #include "safe_write.h"
@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace servoctl {
 namespace {
@@ -23,6 +25,7 @@ struct BackupOptions {
     bool json = false;
     std::string backup;
     bool noVerify = false;
+    bool otherServo = false;
 };
 
 // "2025-01-14 15:30:12 UTC"
@@ -72,29 +75,54 @@ int backups(const BackupOptions& options) {
     return kExitOk;
 }
 
-// A path as given, else a file name in the backup folder; the newest backup
-// when none is named.
-std::string chooseBackup(const std::string& named) {
-    const BackupStore backups = store();
-    if (named.empty()) {
-        const auto entries = listBackups(backups);
-        if (entries.empty())
-            throw CommandFailure(kExitBadInput, "no backups in " + backups.folder().string() + " to restore");
-        return entries.front().file.string();
-    }
+// A path as given, else a file name in the backup folder.
+fs::path namedBackup(const BackupStore& backups, const std::string& named) {
     std::error_code error;
     if (fs::exists(named, error) || named.find('/') != std::string::npos) return named;
-    return (backups.folder() / named).string();
+    return backups.folder() / named;
+}
+
+// The backup a name or path stands for, with its image; throws
+// CommandFailure(kExitBadInput) for a file that is not one of the store's
+// backups or cannot be read.
+std::pair<BackupEntry, ParameterImage> loadBackup(const fs::path& file) {
+    const auto entry = BackupStore::entryOf(file);
+    if (!entry)
+        throw CommandFailure(kExitBadInput, file.string() +
+                                                " is not named as a backup, so its servo is not known; "
+                                                "'servoctl write FILE' writes a .svo file");
+    try {
+        return {*entry, BackupStore::image(*entry)};
+    } catch (const BackupError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    }
 }
 
 int restore(const GlobalOptions& global, const BackupOptions& options) {
-    // Chosen before the Write, whose own backup becomes the newest.
-    const std::string file = chooseBackup(options.backup);
+    const BackupStore backups = store();
+    // A named backup is read before the servo is touched, so a missing one
+    // changes nothing.
+    std::optional<std::pair<BackupEntry, ParameterImage>> chosen;
+    if (!options.backup.empty())
+        chosen = loadBackup(namedBackup(backups, options.backup));
+    else if (listBackups(backups).empty())
+        throw CommandFailure(kExitBadInput, "no backups in " + backups.folder().string() + " to restore");
     DeviceSession session(global);
     session.connect();
     const ReadResult result = session.programmer().read();
     if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
-    const WriteReport report = safeWrite(session, result.servo, {file, {}, !options.noVerify});
+    if (!chosen) {
+        // Chosen before the Write, whose own backup becomes the newest.
+        const auto newest = backups.newestOf(familyName(result.servo.family), result.image);
+        if (!newest)
+            throw CommandFailure(kExitBadInput, "no backup of this servo, " + servoName(result.image) + " made " +
+                                                    manufactureDate(result.image) + ", in " +
+                                                    backups.folder().string() + " to restore");
+        chosen = loadBackup(newest->file);
+    }
+    const std::string file = chosen->first.file.string();
+    const WriteReport report = restoreBackup(
+        session, {chosen->second, chosen->first.family, options.otherServo}, !options.noVerify, file);
     // Held back under --quiet, as the rest of the log is.
     session.log().append("Restored: " + file);
     session.log().append(backupLine(report.backup));
@@ -116,12 +144,21 @@ void addBackupCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
     backupsCommand->callback([options, &exitCode] { exitCode = backups(*options); });
 
     auto* restoreCommand = app.add_subcommand(
-        "restore", "Write a backup back to the servo as 'write BACKUP' does, the newest when none is named");
+        "restore",
+        "Write a backup's bytes back to the servo exactly, the newest backup of this servo when none is named");
     restoreCommand->add_option("BACKUP", options->backup,
                                "A backup's file, by path or by its name in the backup folder");
+    restoreCommand->add_flag("--other-servo", options->otherServo,
+                             "Restore a backup made of another servo of the same family (another name or "
+                             "manufacture date)");
     restoreCommand->add_flag("--no-verify", options->noVerify,
                              "Do not read the parameters back after writing to compare them with what was sent");
-    restoreCommand->footer("Example: servoctl restore");
+    restoreCommand->footer(
+        "Without BACKUP, the newest backup of the servo on the adapter is taken: the same family, name\n"
+        "and manufacture date. A backup of another servo is refused unless --other-servo is given; one\n"
+        "of another family always is. What the servo holds is kept as a backup first, and read back\n"
+        "after: the servo then holds the backup's 95 bytes exactly.\n"
+        "Example: servoctl restore");
     restoreCommand->callback([&global, options, &exitCode] { exitCode = restore(global, *options); });
 }
 

@@ -28,6 +28,7 @@ void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode) {
     addUpdateCommands(app, global, exitCode);
     addBackupCommands(app, global, exitCode);
     addDiffCommand(app, global, exitCode);
+    addCompleteCommand(app, exitCode);
 }
 
 }  // namespace servoctl

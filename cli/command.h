@@ -72,6 +72,7 @@ void addSvoCommands(CLI::App& app, const GlobalOptions& global, int& exitCode); 
 void addUpdateCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);   // update, package check, flash-export
 void addBackupCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);   // backups, restore
 void addDiffCommand(CLI::App& app, const GlobalOptions& global, int& exitCode);      // diff
+void addCompleteCommand(CLI::App& app, int& exitCode);                               // complete (hidden)
 
 // All of them, in that order.
 void addCommands(CLI::App& app, const GlobalOptions& global, int& exitCode);

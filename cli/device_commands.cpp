@@ -34,12 +34,14 @@ struct DeviceOptions {
     unsigned count = 0;  // with --each: how many servos; 0 until Ctrl-C
 };
 
-ServoInfo read(DeviceSession& session) {
+ReadResult readResult(DeviceSession& session) {
     session.connect();
     const ReadResult result = session.programmer().read();
     if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
-    return result.servo;
+    return result;
 }
+
+ServoInfo read(DeviceSession& session) { return readResult(session).servo; }
 
 int list(const GlobalOptions& global) {
     DeviceSession session(global);
@@ -59,14 +61,16 @@ int list(const GlobalOptions& global) {
 
 int info(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
-    const ServoInfo servo = read(session);
+    const ReadResult result = readResult(session);
+    const ServoInfo& servo = result.servo;
     const HidDevice& adapter = *session.programmer().state().ClaimedDevice;
     nlohmann::ordered_json out;
     out["adapter"] = adapter.productName();
     out["path"] = adapter.path();
     out["family"] = familyName(servo.family);
     out["firmware"] = servo.firmware;
-    if (servo.name) out["name"] = *servo.name;
+    // JSON escapes what it must itself: the name's own characters.
+    if (servo.name) out["name"] = servoNameCharacters(result.image);
     if (servo.date) out["manufacture"] = *servo.date;
     if (options.json) {
         printJsonLine(std::cout, out);
@@ -109,17 +113,23 @@ void fileStep(const std::function<void()>& step) {
     }
 }
 
+// The whole image as read, identity and name bytes included, so a diff of
+// the file against the same servo is equal. (The window's Save merges the
+// editor into the shared image instead, as it always has.)
 int save(const GlobalOptions& global, const DeviceOptions& options) {
-    refuseToReplace(options.file, options.force);
+    const std::string file = withSvoSuffix(options.file);
+    refuseToReplace(file, options.force);
     DeviceSession session(global);
-    read(session);
-    session.view().saveFile = options.file;
-    fileStep([&] { session.programmer().save(); });
+    const ReadResult result = readResult(session);
+    fileStep([&] { saveSvo(file, result.image); });
     return kExitOk;
 }
 
 int write(const GlobalOptions& global, const DeviceOptions& options) {
+    // A mistyped setting or a file that cannot be read stops the Write
+    // before the device is touched.
     checkSettings(options.settings);
+    if (!options.file.empty()) fileStep([&] { loadSvo(options.file); });
     DeviceSession session(global);
     const ServoInfo servo = read(session);
     const WriteReport report = safeWrite(session, servo, {options.file, options.settings, !options.noVerify});
@@ -132,9 +142,11 @@ volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) { interrupted = 1; }
 
 // Polls as the window does, at its pace, until the servo is there (or gone),
-// or Ctrl-C. Each poll asks the virtual servo's state file anew.
+// or Ctrl-C. Each poll asks the virtual servo's state file anew; an adapter
+// unplugged and plugged back meanwhile is claimed again.
 bool waitForServo(DeviceSession& session, bool present) {
     while (!interrupted) {
+        session.controller().processPendingEvents();
         const PollOutcome outcome = session.programmer().pollTick();
         const bool there = outcome == PollOutcome::Arrived || outcome == PollOutcome::ArrivedUnread ||
                            outcome == PollOutcome::Present;
@@ -178,7 +190,8 @@ int writeEach(const GlobalOptions& global, const DeviceOptions& options) {
     unsigned written = 0;
     unsigned failed = 0;
     for (unsigned number = 1; options.count == 0 || number <= options.count; ++number) {
-        std::cerr << "Waiting for servo " << number << "...\n";
+        // Held back under --quiet, as the log is.
+        session.log().append("Waiting for servo " + std::to_string(number) + "...");
         if (!waitForServo(session, true)) break;
         std::string name;
         std::string firmware;
@@ -186,12 +199,13 @@ int writeEach(const GlobalOptions& global, const DeviceOptions& options) {
         ++(result == "written" ? written : failed);
         std::cout << number << "  " << name << "  " << firmware << "  " << result << std::endl;
         if (number == options.count) break;
-        std::cerr << "Unplug servo " << number << ".\n";
+        session.log().append("Unplug servo " + std::to_string(number) + ".");
         if (!waitForServo(session, false)) break;
     }
     ::sigaction(SIGINT, &previous, nullptr);
     std::cout << "Written: " << written << ", failed: " << failed << std::endl;
-    return failed > 0 ? kExitDeviceFailure : kExitOk;
+    // A batch cut short by Ctrl-C did not do what it was asked.
+    return failed > 0 || interrupted ? kExitDeviceFailure : kExitOk;
 }
 
 }  // namespace
@@ -215,9 +229,10 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
     readCommandApp->footer("Example: servoctl --device /dev/hidraw3 read --json");
     readCommandApp->callback([&global, options, &exitCode] { exitCode = readCommand(global, *options); });
 
-    auto* saveCommand = app.add_subcommand(
-        "save", "Read the servo, then save the editor's values into a .svo file as the window's Save does");
-    saveCommand->add_option("FILE", options->file, "The .svo file to write")->required();
+    auto* saveCommand =
+        app.add_subcommand("save", "Read the servo, then save the whole parameter image it holds into a .svo file");
+    saveCommand->add_option("FILE", options->file, "The .svo file to write; '.svo' is added to a name without a suffix")
+        ->required();
     saveCommand->add_flag("--force", options->force, "Replace the file if it exists");
     saveCommand->footer("Example: servoctl save my-servo.svo");
     saveCommand->callback([&global, options, &exitCode] { exitCode = save(global, *options); });

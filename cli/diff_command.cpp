@@ -53,7 +53,12 @@ int diff(const GlobalOptions& global, const DiffOptions& options) {
         out["equal"] = differences.empty();
         out["settings"] = nlohmann::ordered_json::array();
         for (const auto& s : differences.settings)
-            out["settings"].push_back({{"name", s.name}, {"a", s.valueA}, {"b", s.valueB}, {"unit", s.unit}});
+            // Each value's text is a JSON value (params/setting_table.h):
+            // numbers and switches go out as such, not as strings.
+            out["settings"].push_back({{"name", s.name},
+                                       {"a", nlohmann::ordered_json::parse(s.valueA)},
+                                       {"b", nlohmann::ordered_json::parse(s.valueB)},
+                                       {"unit", s.unit}});
         out["bytes"] = nlohmann::ordered_json::array();
         for (const auto& d : differences.bytes)
             out["bytes"].push_back({{"offset", d.offset}, {"a", d.a}, {"b", d.b}});

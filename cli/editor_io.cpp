@@ -251,9 +251,12 @@ Value parseValue(const Editor& editor, const Setting<Editor>& setting, std::stri
         setting.core.control);
 }
 
+// Returns the note for a number the servo cannot hold: "l1_time=2.0 is
+// stored as 1.938"; empty when it holds it.
 template <class Editor>
-void applyOne(Editor& editor, const Setting<Editor>& setting, std::string_view text) {
+std::string applyOne(Editor& editor, const Setting<Editor>& setting, std::string_view text) {
     const Value value = parseValue(editor, setting, text);
+    std::string note;
     const std::string disabled =
         std::string(setting.name()) + " cannot be changed while " + std::string(setting.shown.disabledWhile);
     std::visit(
@@ -272,9 +275,14 @@ void applyOne(Editor& editor, const Setting<Editor>& setting, std::string_view t
                 const double number = std::get<double>(value);
                 if (!control.enabled() && number != control.value()) usage(disabled);
                 control.setValue(number);
+                const std::string_view unit = setting.core.unit;
+                const std::string stored = servoprog::unitText(servoprog::valueAsStored(number, unit), unit);
+                if (stored != servoprog::unitText(number, unit))
+                    note = std::string(setting.name()) + "=" + std::string(text) + " is stored as " + stored;
             }
         },
         setting.core.control);
+    return note;
 }
 
 // NAME and VALUE of a NAME=VALUE setting; `names` lists the settings for the
@@ -294,14 +302,17 @@ const Setting<Editor>* find(const std::vector<Setting<Editor>>& settings, std::s
 }
 
 template <class Editor>
-void apply(Editor& editor, const std::vector<Setting<Editor>>& settings, const std::vector<std::string>& given) {
+std::vector<std::string> apply(Editor& editor, const std::vector<Setting<Editor>>& settings,
+                               const std::vector<std::string>& given) {
+    std::vector<std::string> notes;
     for (const std::string& text : given) {
         const auto [name, value] = split(text, namesOf(settings));
         const Setting<Editor>* found = find(settings, name);
         if (found == nullptr)
             usage("unknown setting '" + std::string(name) + "'; the settings are: " + namesOf(settings));
-        applyOne(editor, *found, value);
+        if (std::string note = applyOne(editor, *found, value); !note.empty()) notes.push_back(std::move(note));
     }
+    return notes;
 }
 
 }  // namespace
@@ -311,11 +322,11 @@ void printEditor(std::ostream& out, const FamilyBEditor& editor) { printTable(ou
 void printEditorJson(std::ostream& out, const FamilyAEditor& editor) { printJson(out, editor, familyA()); }
 void printEditorJson(std::ostream& out, const FamilyBEditor& editor) { printJson(out, editor, familyB()); }
 
-void applySettings(FamilyAEditor& editor, const std::vector<std::string>& settings) {
-    apply(editor, familyA(), settings);
+std::vector<std::string> applySettings(FamilyAEditor& editor, const std::vector<std::string>& settings) {
+    return apply(editor, familyA(), settings);
 }
-void applySettings(FamilyBEditor& editor, const std::vector<std::string>& settings) {
-    apply(editor, familyB(), settings);
+std::vector<std::string> applySettings(FamilyBEditor& editor, const std::vector<std::string>& settings) {
+    return apply(editor, familyB(), settings);
 }
 
 void checkSettings(const std::vector<std::string>& settings) {
@@ -340,6 +351,53 @@ void checkSettings(const std::vector<std::string>& settings) {
         }
         parseValue(editorA, *inA, value);
     }
+}
+
+namespace {
+
+// A bar of at most this many positions offers each of them.
+constexpr int kPositionsOffered = 10;
+
+template <class Editor>
+void addValueWords(const std::vector<Setting<Editor>>& settings, const std::string& name,
+                   std::vector<std::string>& words) {
+    const Setting<Editor>* setting = find(settings, name);
+    if (setting == nullptr) return;
+    const Editor editor;
+    std::visit(
+        [&](auto member) {
+            const auto& control = editor.*member;
+            using Control = std::decay_t<decltype(control)>;
+            int first = 0, last = -1;
+            if constexpr (std::is_same_v<Control, CheckBox>) {
+                words.insert(words.end(), {"true", "false"});
+            } else if constexpr (std::is_same_v<Control, TrackBar>) {
+                first = control.min();
+                last = control.max();
+            } else if constexpr (std::is_same_v<Control, ComboBox>) {
+                last = static_cast<int>(control.items().size()) - 1;
+            }
+            if (last - first >= kPositionsOffered && setting->shown.valueName == nullptr) return;
+            for (int v = first; v <= last; ++v) {
+                words.push_back(std::to_string(v));
+                if (setting->shown.valueName == nullptr) continue;
+                std::string word = setting->shown.valueName(editor, v);
+                std::replace(word.begin(), word.end(), ' ', '_');
+                words.push_back(word);
+            }
+        },
+        setting->core.control);
+}
+
+}  // namespace
+
+std::vector<std::string> settingValueWords(const std::string& name) {
+    std::vector<std::string> words;
+    addValueWords(familyA(), name, words);
+    addValueWords(familyB(), name, words);
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
 }
 
 std::string familyASettingNames() { return namesOf(familyA()); }

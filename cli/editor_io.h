@@ -15,7 +15,8 @@
 // Family B: inversion (true or false), pwm 100..255, proptl 0..255 (tenths of
 // a second).
 // The JSON object has exactly these keys in this order; spin-edit values are
-// printed in the shortest form that reads back as the same double.
+// printed with the digits of their unit (params/setting_table.h): times with
+// three decimals, powers with one.
 #pragma once
 
 #include "params/family_a_editor.h"
@@ -41,8 +42,10 @@ void printEditorJson(std::ostream& out, const servoprog::FamilyBEditor& editor);
 // that is disabled at that point throws CommandFailure with kExitUsage and a
 // message naming the allowed values. Settings before the bad one have been
 // applied to the editor by then; callers write nothing when this throws.
-void applySettings(servoprog::FamilyAEditor& editor, const std::vector<std::string>& settings);
-void applySettings(servoprog::FamilyBEditor& editor, const std::vector<std::string>& settings);
+// Returns a note for each number the servo cannot hold, with the value it
+// keeps instead: "l1_time=2.0 is stored as 1.938".
+std::vector<std::string> applySettings(servoprog::FamilyAEditor& editor, const std::vector<std::string>& settings);
+std::vector<std::string> applySettings(servoprog::FamilyBEditor& editor, const std::vector<std::string>& settings);
 
 // Checks NAME=VALUE settings before the servo's family is known: each name
 // must be a setting of family A or B and its value one that family's
@@ -50,6 +53,12 @@ void applySettings(servoprog::FamilyBEditor& editor, const std::vector<std::stri
 // at that point is left to applySettings. Throws CommandFailure with
 // kExitUsage as applySettings does.
 void checkSettings(const std::vector<std::string>& settings);
+
+// The words a value of the setting `name` (of either family) may be typed
+// as, for completion: true and false for a switch; the names and numbers of
+// a setting shown as words, blanks as '_'; every position of a bar of a few;
+// nothing for a number to type.
+std::vector<std::string> settingValueWords(const std::string& name);
 
 // "angle, neutral, ..." for help texts.
 std::string familyASettingNames();

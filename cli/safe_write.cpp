@@ -3,10 +3,9 @@
 #include "editor_io.h"
 #include "signals_held.h"
 
+#include "backups/backup_store.h"
 #include "files/svo_file.h"
 
-#include <array>
-#include <chrono>
 #include <iomanip>
 #include <sstream>
 
@@ -22,24 +21,69 @@ std::string hexByte(std::uint8_t value) {
     return text.str();
 }
 
-}  // namespace
-
-std::string backupLine(const BackupEntry& backup) { return "Backup: " + backup.file.string(); }
-
-ParameterImage readServoImage(DeviceSession& session) {
-    std::array<std::uint8_t, kImageSize> buffer{};
-    if (!session.programmer().updateLink().transport.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(),
-                                                                     kImageSize))
-        session.fail("reading the servo's parameters back");
-    return ParameterImage(buffer);
+// Runs the safe Write with backups in the user's folder; a Write that
+// failed anywhere is a CommandFailure.
+WriteReport run(DeviceSession& session, const SafeWriteRequest& given, const std::string& named) {
+    auto& p = session.programmer();
+    BackupStore store = [] {
+        try {
+            return BackupStore();
+        } catch (const BackupError& e) {
+            throw CommandFailure(kExitDeviceFailure,
+                                 std::string("cannot keep a backup of the servo's parameters, so nothing was "
+                                             "written: ") +
+                                     e.what());
+        }
+    }();
+    SignalsHeld held;
+    SafeWriteRequest request = given;
+    // The image goes to the servo in chunks: Ctrl-C between them would leave
+    // the servo with the first chunk new and the rest old.
+    request.beforeSending = [&held] { held.hold(); };
+    const SafeWriteResult result = safeWrite(p, store, request);
+    held.release();
+    switch (result.status) {
+    case SafeWriteStatus::Written: break;
+    case SafeWriteStatus::BackupFailed:
+        throw CommandFailure(kExitDeviceFailure,
+                             "cannot keep a backup of the servo's parameters, so nothing was written: " +
+                                 result.problem);
+    case SafeWriteStatus::OtherFamily:
+        throw CommandFailure(kExitDeviceFailure, named + " is a backup of a family-" + given.restore->family +
+                                                     " servo, the servo on the adapter is of family " +
+                                                     familyName(result.servo.family) +
+                                                     "; nothing was written");
+    case SafeWriteStatus::OtherServo:
+        throw CommandFailure(kExitDeviceFailure,
+                             named + " is a backup of servo " + servoDescription(given.restore->image) +
+                                 ", the servo on the adapter is " + servoDescription(result.servoBefore) +
+                                 "; nothing was written (--other-servo restores it all the same)");
+    case SafeWriteStatus::NotWritten: session.fail("writing the servo");
+    case SafeWriteStatus::ReadBackFailed: session.fail("reading the servo's parameters back");
+    case SafeWriteStatus::VerifyFailed: {
+        // One line, so a batch's result line carries all of it.
+        std::ostringstream differences;
+        printDiff(differences, result.differences);
+        std::string listed = differences.str();
+        listed.pop_back();
+        for (std::size_t at; (at = listed.find('\n')) != std::string::npos;) listed.replace(at, 1, "; ");
+        std::ostringstream message;
+        message << "verify failed, the servo holds other values than were written (sent -> read back): "
+                << listed << "\nthe servo's parameters before the write are kept in " << result.backup->location;
+        throw CommandFailure(kExitDeviceFailure, message.str());
+    }
+    }
+    return {*result.backup};
 }
 
-ImageDiff compareImages(ServoFamily family, const ParameterImage& a, const ParameterImage& b) {
-    switch (family) {
-    case ServoFamily::FamilyA: return compareFamilyA(a, b);
-    case ServoFamily::FamilyB: return compareFamilyB(a, b);
-    default: return compareBytes(a, b);
-    }
+}  // namespace
+
+std::string backupLine(const KeptBackup& backup) { return "Backup: " + backup.location; }
+
+ParameterImage readServoImage(DeviceSession& session) {
+    const auto image = session.programmer().readImage();
+    if (!image) session.fail("reading the servo's parameters back");
+    return *image;
 }
 
 void printDiff(std::ostream& out, const ImageDiff& diff) {
@@ -66,51 +110,16 @@ WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const Writ
             throw CommandFailure(kExitBadInput, e.what());
         }
     }
-    if (servo.family == ServoFamily::FamilyA) applySettings(p.editorA(), request.settings);
-    if (servo.family == ServoFamily::FamilyB) applySettings(p.editorB(), request.settings);
+    std::vector<std::string> notes;
+    if (servo.family == ServoFamily::FamilyA) notes = applySettings(p.editorA(), request.settings);
+    if (servo.family == ServoFamily::FamilyB) notes = applySettings(p.editorB(), request.settings);
+    for (const std::string& note : notes) session.log().append(note);
+    return run(session, {std::nullopt, request.verify, {}}, "");
+}
 
-    // The store is found only now, so a home that cannot be found stops the
-    // Write like a folder that cannot be written.
-    std::optional<BackupEntry> kept;
-    SignalsHeld held;
-    WriteOutcome outcome;
-    try {
-        const BeforeWriteScope backup(p, [&kept, &held](const ParameterImage& current, const ServoInfo& found) {
-            BackupStore store;
-            kept = store.save(current, found.name.value_or(""), familyName(found.family), found.firmware,
-                              std::chrono::system_clock::now());
-            // The image now goes to the servo in chunks: Ctrl-C between them
-            // would leave the servo with the first chunk new and the rest old.
-            held.hold();
-        });
-        outcome = p.write();
-    } catch (const BackupError& e) {
-        throw CommandFailure(kExitDeviceFailure,
-                             std::string("cannot keep a backup of the servo's parameters, so nothing was written: ") +
-                                 e.what());
-    }
-    held.release();
-    if (outcome != WriteOutcome::Done) session.fail("writing the servo");
-    WriteReport report{*kept};
-
-    if (request.verify) {
-        const ParameterImage sent = p.sharedImage();
-        const ImageDiff diff = compareImages(servo.family, sent, readServoImage(session));
-        if (!diff.empty()) {
-            // One line, so a batch's result line carries all of it.
-            std::ostringstream differences;
-            printDiff(differences, diff);
-            std::string listed = differences.str();
-            listed.pop_back();
-            for (std::size_t at; (at = listed.find('\n')) != std::string::npos;) listed.replace(at, 1, "; ");
-            std::ostringstream message;
-            message << "verify failed, the servo holds other values than were written (sent -> read back): "
-                    << listed << "\nthe servo's parameters before the write are kept in "
-                    << report.backup.file.string();
-            throw CommandFailure(kExitDeviceFailure, message.str());
-        }
-    }
-    return report;
+WriteReport restoreBackup(DeviceSession& session, const RestoreSource& restore, bool verify,
+                          const std::string& named) {
+    return run(session, {restore, verify, {}}, named);
 }
 
 }  // namespace servoctl

@@ -1,14 +1,14 @@
-// The steps a servoctl Write takes around the Programmer's own: the backup
-// of what the servo held, and the read-back that verifies what it now holds.
-// Shared by write, restore and the batch of write --each.
+// servoctl's side of the safe Write (link/safe_write.h): what a write and a
+// restore put into it, the backup folder it keeps backups in, and its
+// results as lines and exit codes. Shared by write, restore and the batch of
+// write --each.
 #pragma once
 
 #include "device_session.h"
 
-#include "backups/backup_store.h"
+#include "link/safe_write.h"
 #include "params/compare.h"
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,7 +22,7 @@ struct WriteRequest {
 };
 
 struct WriteReport {
-    servoprog::BackupEntry backup;  // what the servo held before
+    servoprog::KeptBackup backup;  // what the servo held before
 };
 
 // Opens the file, applies the settings, keeps a backup and writes the servo
@@ -33,17 +33,20 @@ struct WriteReport {
 // message names them).
 WriteReport safeWrite(DeviceSession& session, const servoprog::ServoInfo& servo, const WriteRequest& request);
 
+// Writes a backup's 95 bytes back exactly, after a backup of what the servo
+// holds now, and verifies them unless told not to. `named` is the backup as
+// the user knows it, for messages. Throws CommandFailure as safeWrite does,
+// and kExitDeviceFailure with nothing sent for a backup of another family,
+// or of another servo unless `restore.otherServo`.
+WriteReport restoreBackup(DeviceSession& session, const servoprog::RestoreSource& restore, bool verify,
+                          const std::string& named);
+
 // "Backup: <file>", the line that names the backup a Write kept.
-std::string backupLine(const servoprog::BackupEntry& backup);
+std::string backupLine(const servoprog::KeptBackup& backup);
 
 // The 95 bytes the servo holds, read without a log line; throws
 // CommandFailure(kExitDeviceFailure) when the read fails.
 servoprog::ParameterImage readServoImage(DeviceSession& session);
-
-// What differs between two images in the terms of `family`'s editor; every
-// differing byte for a family no editor reads.
-servoprog::ImageDiff compareImages(servoprog::ServoFamily family, const servoprog::ParameterImage& a,
-                                   const servoprog::ParameterImage& b);
 
 // One line per difference: "angle: 120 -> 99 deg", then "byte 64: 0x56 -> 0x57".
 void printDiff(std::ostream& out, const servoprog::ImageDiff& diff);

@@ -50,7 +50,7 @@ void edit(ParameterImage& image, const std::vector<std::string>& settings, const
           void (*showImage)(Editor&, const ParameterImage&), void (*store)(const Editor&, ParameterImage&)) {
     Editor editor;
     showImage(editor, image);
-    applySettings(editor, settings);
+    for (const std::string& note : applySettings(editor, settings)) std::cerr << note << '\n';
     try {
         SvoWriter writer(file);
         store(editor, image);

@@ -135,6 +135,14 @@ int check(const UpdateArgs& args) {
 int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
     if (!global.emulate)
         throw CommandFailure(kExitUsage, "flash-export reads the virtual servo only: give --emulate=FILE");
+    // Without its file the virtual servo has never been flashed: an empty
+    // listing would read as one that was exported.
+    std::error_code error;
+    if (global.emulate->empty() || !std::filesystem::exists(*global.emulate, error))
+        throw CommandFailure(kExitBadInput, "no flash to export: " +
+                                                (global.emulate->empty() ? std::string("--emulate without a file")
+                                                                         : *global.emulate + " does not exist") +
+                                                ", so the virtual servo has never been updated");
     DeviceSession session(global);
     const std::string hex = ExportIntelHex(session.emulator()->bootloader().state().flash);
     writingTo(args.output, [&](Destination& destination) { destination.write(hex); });

@@ -60,6 +60,11 @@ bool SvoWriter::commitNew(const ParameterImage& image) {
     });
 }
 
+std::string withSvoSuffix(const std::string& name) {
+    if (std::filesystem::path(name).filename().string().find('.') != std::string::npos) return name;
+    return name + ".svo";
+}
+
 void saveSvo(const std::filesystem::path& file, const ParameterImage& image) {
     SvoWriter writer(file);
     writer.commit(image);

@@ -52,6 +52,10 @@ private:
     std::unique_ptr<SafeFile> file_;
 };
 
+// A file name for a save: as given when its last part has a '.', else with
+// ".svo" added ("a1" -> "a1.svo", "a1.bak" and "dir.x/a1.svo" stay).
+std::string withSvoSuffix(const std::string& name);
+
 // Creates the writer and commits at once.
 void saveSvo(const std::filesystem::path& file, const ParameterImage& image);
 

@@ -57,11 +57,15 @@ struct ServoInfo {
 struct ReadResult {
     ReadOutcome outcome = ReadOutcome::NotConnected;
     ServoInfo servo;
+    ParameterImage image;  // the 95 bytes read, when Done
 };
 
 // "QEN " and image bytes 64..71 up to the first zero, each byte one character
-// (Latin-1, given out as UTF-8).
+// (Latin-1, given out as UTF-8), with what a terminal or log would act on
+// escaped (base/printable.h).
 std::string servoName(const ParameterImage& image);
+// The same characters unescaped, for a format that escapes them itself (JSON).
+std::string servoNameCharacters(const ParameterImage& image);
 // "2020/3/15" from bytes 50 (year - 2000), 49 and 48, without leading zeros.
 std::string manufactureDate(const ParameterImage& image);
 

@@ -47,16 +47,20 @@ const char* logLine(PollOutcome outcome) {
 
 }  // namespace
 
-std::string servoName(const ParameterImage& image) {
+std::string servoNameCharacters(const ParameterImage& image) {
     std::string name = "QEN ";
     for (std::size_t i = 0; i < offset::kServoNameLength; ++i) {
         const std::uint8_t c = image.byte(offset::kServoName + i);
         if (c == 0) break;
         appendUtf8(name, c);
     }
+    return name;
+}
+
+std::string servoName(const ParameterImage& image) {
     // The name is the servo's to choose: a newline or escape byte in it must
     // not forge a log line or drive the terminal that shows it.
-    return escapeUnprintable(name);
+    return escapeUnprintable(servoNameCharacters(image));
 }
 
 std::string manufactureDate(const ParameterImage& image) {
@@ -256,17 +260,36 @@ ReadResult Programmer::readServo() {
         ShowFamilyAParameters(editorA_, image);
     }
     if (family == ServoFamily::FamilyB) ShowFamilyBParameters(editorB_, image);
+    result.image = image;
     result.outcome = ReadOutcome::Done;
     return result;
 }
 
 WriteOutcome Programmer::write() {
-    const WriteOutcome outcome = writeServo();
+    const WriteOutcome outcome = writeServo(nullptr);
     log_.append(logLine(outcome));
     return outcome;
 }
 
-WriteOutcome Programmer::writeServo() {
+WriteOutcome Programmer::writeImage(const ParameterImage& image) {
+    const WriteOutcome outcome = writeServo(&image);
+    log_.append(logLine(outcome));
+    if (outcome != WriteOutcome::Done) return outcome;
+    if (state_.Family == ServoFamily::FamilyA) {
+        showNameAndDate(image_);
+        ShowFamilyAParameters(editorA_, image_);
+    }
+    if (state_.Family == ServoFamily::FamilyB) ShowFamilyBParameters(editorB_, image_);
+    return outcome;
+}
+
+std::optional<ParameterImage> Programmer::readImage() {
+    std::array<std::uint8_t, kImageSize> buffer{};
+    if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) return std::nullopt;
+    return ParameterImage(buffer);
+}
+
+WriteOutcome Programmer::writeServo(const ParameterImage* exact) {
     if (!state_.LinkUp || state_.Family == ServoFamily::None || state_.PollBusy) return WriteOutcome::NotConnected;
     std::array<std::uint8_t, kImageSize> buffer{};
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize))
@@ -282,9 +305,9 @@ WriteOutcome Programmer::writeServo() {
         }
         beforeWrite_(current, servo);
     }
-    image_ = current;
-    if (state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(editorA_, image_);
-    if (state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(editorB_, image_);
+    image_ = exact ? *exact : current;
+    if (!exact && state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(editorA_, image_);
+    if (!exact && state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(editorB_, image_);
     const bool written =
         transport_.WriteServoMemory(CMD_WRITE_MEMORY, kImageAddress, image_.bytes().data(), kImageSize);
     return written ? WriteOutcome::Done : WriteOutcome::WriteFailed;

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace servoprog {
@@ -69,6 +70,14 @@ public:
     // write failed).
     ReadResult read();
     WriteOutcome write();
+    // Write with `image` in place of the editor's values merged into the
+    // servo's: the same guard, read-back, BeforeWrite hook and log line, and
+    // exactly these 95 bytes sent. The shared image then holds them and, once
+    // written, the editor shows them.
+    WriteOutcome writeImage(const ParameterImage& image);
+    // The 95 bytes the servo holds, read without a log line; none when the
+    // read fails.
+    std::optional<ParameterImage> readImage();
 
     // Called by Write with the image its read-back found on the servo, before
     // the editor is merged into it and before anything is sent. It keeps
@@ -100,7 +109,7 @@ public:
 private:
     PollOutcome poll();
     ReadResult readServo();
-    WriteOutcome writeServo();
+    WriteOutcome writeServo(const ParameterImage* exact);
     void showNameAndDate(const ParameterImage& image);
     // Logs how to install the udev rule when the claimed adapter's node may
     // not be opened, once per claimed adapter.

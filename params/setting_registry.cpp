@@ -42,7 +42,7 @@ std::vector<Setting> entries() {
         const bool time = kind == Kind::LevelTime;
         return Setting{.id = id, .page = Page::FamilyA, .name = name, .control = control, .caption = row,
                        .kind = kind, .min = time ? 0 : 29.0, .max = time ? 10.5 : 100, .step = time ? 0.2 : 0.1,
-                       .initial = initial, .unit = time ? "s" : "%", .decimals = time ? 3 : 1,
+                       .initial = initial, .unit = time ? "s" : "%", .decimals = 3,
                        .shown = {.decimals = 1, .suffix = time ? " S" : " %"},
                        .disabledWhile = DisabledWhile{Id::Overload, false}, .bits = bytes({byte})};
     };

@@ -58,7 +58,10 @@ struct Setting {
     double step = 1;
     double initial = 0;
     std::string_view unit{};  // of the value itself; empty for positions, flags, items
-    int decimals = 0;         // servoctl prints the value with this many
+    // servoctl prints the value with this many: enough that the text reads
+    // back as the same byte (a power in steps of 100/255 % needs three: one,
+    // as the form shows it, would turn byte 73's 28.6 into byte 72).
+    int decimals = 0;
     std::vector<std::string_view> words{};
     ShownAs shown{};
     ValueLabel label{};

@@ -1,5 +1,7 @@
 #include "setting_table.h"
 
+#include "conversions.h"
+#include "number_text.h"
 #include "setting_registry.h"
 
 #include <charconv>
@@ -23,7 +25,7 @@ std::string valueText(const Editor& editor, const EditorSetting<Editor>& setting
             if constexpr (std::is_same_v<Control, TrackBar>) return std::to_string(control.position());
             if constexpr (std::is_same_v<Control, CheckBox>) return control.checked() ? "true" : "false";
             if constexpr (std::is_same_v<Control, ComboBox>) return std::to_string(control.itemIndex());
-            if constexpr (std::is_same_v<Control, SpinEdit>) return shortestText(control.value());
+            if constexpr (std::is_same_v<Control, SpinEdit>) return unitText(control.value(), setting.unit);
         },
         setting.control);
 }
@@ -69,6 +71,26 @@ std::string shortestText(double value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+}
+
+namespace {
+constexpr std::string_view kSeconds = "s";
+constexpr std::string_view kPercent = "%";
+}  // namespace
+
+int unitDecimals(std::string_view unit) {
+    if (unit.empty()) return 0;
+    for (const Setting& entry : settingRegistry())
+        if (entry.unit == unit) return entry.decimals;
+    return 0;
+}
+
+std::string unitText(double value, std::string_view unit) { return decimalText(value, unitDecimals(unit)); }
+
+double valueAsStored(double value, std::string_view unit) {
+    if (unit == kSeconds) return timeAsStored(value);
+    if (unit == kPercent) return powerAsStored(value);
+    return value;
 }
 
 std::string settingValueText(const A& editor, const EditorSetting<A>& setting) { return valueText(editor, setting); }

@@ -30,7 +30,8 @@
 //
 // Values as text, as servoctl prints them: a track bar's position and a list's
 // item index in decimal, a check box as true or false, a spin edit's double
-// in the shortest form that reads back as the same double, '.' as the point.
+// with the digits of its unit after the '.' (unitText). Each text is also a
+// JSON value.
 #pragma once
 
 #include "family_a_editor.h"
@@ -59,6 +60,15 @@ const std::vector<EditorSetting<FamilyBEditor>>& familyBSettings();
 
 // A double in the shortest text that reads back as the same double.
 std::string shortestText(double value);
+
+// The digits after the point that the registry prints a value in `unit`
+// with (setting_registry.h); none for a unit no setting there has.
+int unitDecimals(std::string_view unit);
+// `value` with unitDecimals(unit) digits after a '.'.
+std::string unitText(double value, std::string_view unit);
+// What a store keeps of `value` entered in `unit` (conversions.h): the
+// nearest time or power the servo holds; `value` itself in other units.
+double valueAsStored(double value, std::string_view unit);
 
 std::string settingValueText(const FamilyAEditor& editor, const EditorSetting<FamilyAEditor>& setting);
 std::string settingValueText(const FamilyBEditor& editor, const EditorSetting<FamilyBEditor>& setting);

@@ -13,6 +13,7 @@
 #include "device/clock.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -502,6 +503,54 @@ private slots:
         QCOMPARE(text("lblHint"), "Nothing written: no backup could be kept");
         QVERIFY(!child<QLabel>("lblHint")->toolTip().isEmpty());
         QCOMPARE(rig->emulator.servo().state().memory[4], 120);
+    }
+
+    // The banner's backup note offers the way back: a question naming the
+    // backup's servo and time, then its bytes written back exactly.
+    void restoreThisBackupAsksThenWritesItBack() {
+        const DataHome home(path("data"));
+        plugInServo();
+        auto* restore = child<QLabel>("lblHint")->findChild<QAction*>("actRestoreBackup");
+        QVERIFY(restore != nullptr);
+        QCOMPARE(child<QLabel>("lblHint")->contextMenuPolicy(), Qt::DefaultContextMenu);
+        child<QSlider>("rztrAngle")->setValue(150);
+        click("vgbtnWrite");
+        QCOMPARE(rig->emulator.servo().state().memory[4], 150);
+        QCOMPARE(child<QLabel>("lblHint")->contextMenuPolicy(), Qt::ActionsContextMenu);
+        const QString backup = child<QLabel>("lblHint")->toolTip();
+        const auto before = rig->emulator.servo().state().memory;
+
+        restore->trigger();  // answered No
+        QCOMPARE(rig->questions.size(), std::size_t{1});
+        QCOMPARE(rig->questions[0].first, Question::RestoreBackup);
+        QVERIFY2(rig->questions[0].second.contains("servo QEN VSERVO01 kept on "), qPrintable(rig->questions[0].second));
+        QVERIFY(rig->emulator.servo().state().memory == before);
+
+        rig->replies.push_back(true);
+        restore->trigger();
+        QCOMPARE(boxes.size(), std::size_t{0});
+        QCOMPARE(log().last(), "Success write parameter!");
+        QCOMPARE(rig->emulator.servo().state().memory[4], 120);
+        QCOMPARE(angle(), 120);
+        // What the servo held before the restore is kept too, and named.
+        QVERIFY(child<QLabel>("lblHint")->toolTip() != backup);
+        QCOMPARE(QDir(path("data/servoprog/backups")).entryList(QDir::Files).size(), 2);
+    }
+
+    void restoreThisBackupRefusesAnotherServo() {
+        const DataHome home(path("data"));
+        plugInServo();
+        click("vgbtnWrite");
+        auto state = rig->emulator.servo().state();
+        state.memory[71] = '2';
+        rig->emulator.servo().setState(state);
+        rig->replies.push_back(true);
+        child<QLabel>("lblHint")->findChild<QAction*>("actRestoreBackup")->trigger();
+        QCOMPARE(boxes.size(), std::size_t{1});
+        QVERIFY2(boxes[0].message.contains("The backup is of servo QEN VSERVO01 (made 2020/3/15); the servo on the "
+                                           "adapter is QEN VSERVO02 (made 2020/3/15). Nothing was written."),
+                 qPrintable(boxes[0].message));
+        QVERIFY(rig->emulator.servo().state().memory == state.memory);
     }
 
     // What the banner line names it holds whole in a tooltip (the backup's

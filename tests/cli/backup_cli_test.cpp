@@ -25,6 +25,30 @@ protected:
         return nlohmann::json::parse(run.out);
     }
     int angle() const { return nlohmann::json::parse(emulated({"read", "--json"}).out)["angle"]; }
+
+    // The virtual servo's memory and identity as its state file holds them
+    // (hexadecimal); the file is made by the first run.
+    std::string servoField(const char* field) const {
+        if (!fs::exists(stateFile())) {
+            EXPECT_EQ(emulated({"info"}).exitCode, 0);
+        }
+        return nlohmann::json::parse(readText(stateFile()))["servo"][field];
+    }
+    void setServoField(const char* field, const std::string& hex) const {
+        servoField(field);
+        nlohmann::json state = nlohmann::json::parse(readText(stateFile()));
+        state["servo"][field] = hex;
+        std::ofstream(stateFile()) << state.dump();
+    }
+    // Another servo of family A on the adapter: its name's last letter changed.
+    void renameServo(char last) const {
+        std::string memory = servoField("memory");
+        const std::string hex = "0123456789ABCDEF";
+        memory[2 * 71] = hex[static_cast<unsigned char>(last) >> 4];
+        memory[2 * 71 + 1] = hex[static_cast<unsigned char>(last) & 15];
+        setServoField("memory", memory);
+    }
+    std::string newestBackup() const { return backups()[0]["file"].get<std::string>(); }
 };
 
 TEST_F(ServoctlBackupTest, WriteKeepsWhatTheServoHeldBefore) {
@@ -90,6 +114,84 @@ TEST_F(ServoctlBackupTest, RestoreWritesTheNewestBackupBack) {
     run = emulated({"restore", first});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(angle(), 120);
+}
+
+// Any 95 bytes, even those the editor cannot show, come back exactly: kept
+// by a Write that changes one setting, then restored.
+TEST_F(ServoctlBackupTest, ARandomImageComesBackByteForByte) {
+    std::string random;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 95 * 2; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random += "0123456789ABCDEF"[(seed >> 16) & 15];
+    }
+    setServoField("memory", random);
+    ASSERT_EQ(emulated({"write", "--set", "angle=7", "--set", "inversion=true"}).exitCode, 0);
+    ASSERT_NE(servoField("memory"), random);
+    const Outcome run = emulated({"restore"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(servoField("memory"), random);
+}
+
+TEST_F(ServoctlBackupTest, RestoreWithoutANameTakesTheNewestOfThisServo) {
+    ASSERT_EQ(emulated({"write", "--set", "angle=99"}).exitCode, 0);  // keeps VSERVO01 at 120
+    renameServo('2');
+    ASSERT_EQ(emulated({"write", "--set", "angle=60"}).exitCode, 0);  // keeps VSERVO02 at 99
+    renameServo('1');
+    // The newest backup is VSERVO02's; this servo's own is the older one.
+    const Outcome run = emulated({"restore"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(angle(), 120);
+    EXPECT_NE(run.err.find("QEN-VSERVO01.svo"), std::string::npos) << run.err;
+}
+
+TEST_F(ServoctlBackupTest, RestoreRefusesAnotherServosBackupUnlessTold) {
+    ASSERT_EQ(emulated({"write", "--set", "angle=99"}).exitCode, 0);
+    const std::string backup = newestBackup();
+    renameServo('2');
+    const std::string before = servoField("memory");
+    Outcome run = emulated({"restore", backup});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(backup + " is a backup of servo QEN VSERVO01 (made 2020/3/15), the servo on the "
+                                    "adapter is QEN VSERVO02 (made 2020/3/15); nothing was written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("Success write parameter!"), std::string::npos) << run.err;
+    EXPECT_EQ(servoField("memory"), before);
+    EXPECT_EQ(backups().size(), 1u) << "nothing kept, as nothing was to be written";
+    // Without a name, nothing of this servo is found.
+    run = emulated({"restore"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("no backup of this servo, QEN VSERVO02 made 2020/3/15"), std::string::npos) << run.err;
+    EXPECT_EQ(servoField("memory"), before);
+
+    run = emulated({"restore", "--other-servo", backup});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(angle(), 120);
+}
+
+TEST_F(ServoctlBackupTest, RestoreRefusesAnotherFamilysBackupAlways) {
+    ASSERT_EQ(emulated({"write", "--set", "angle=99"}).exitCode, 0);
+    const std::string backup = newestBackup();
+    setServoField("identity", "04010203");  // family B
+    const std::string before = servoField("memory");
+    for (const Args& args : {Args{"restore", backup}, Args{"restore", "--other-servo", backup}}) {
+        const Outcome run = emulated(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(backup + " is a backup of a family-A servo, the servo on the adapter is of family B; "
+                                        "nothing was written"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(servoField("memory"), before);
+    }
+}
+
+TEST_F(ServoctlBackupTest, RestoreOfAFileThatIsNoBackupIsBadInput) {
+    std::ofstream(path("plain.svo")) << std::string(95, '\0');
+    const Outcome run = emulated({"restore", path("plain.svo").string()});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("is not named as a backup"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Adapter plug-in!"), std::string::npos) << "refused before the servo is touched";
 }
 
 TEST_F(ServoctlBackupTest, RestoreWithoutBackupsIsBadInput) {

@@ -7,12 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,33 @@ protected:
         fs::rename(temporary, stateFile());
     }
     nlohmann::json state() const { return nlohmann::json::parse(readText(stateFile())); }
+
+    // servoctl --emulate=servo.json ARGUMENTS, its standard output and error
+    // in one pipe, each line handed to `onLine` with servoctl's process id
+    // as it comes; all of them in `output`. Returns the exit status.
+    int batch(const std::string& arguments, const std::function<void(const std::string&, pid_t)>& onLine,
+              std::string& output) const {
+        // The shell gives its own number, then becomes servoctl.
+        const std::string command = "cd '" + dir_.string() + "' && echo $$ && exec '" SERVOCTL_PATH
+                                    "' --emulate=servo.json " + arguments + " 2>&1";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        if (pipe == nullptr) return -1;
+        pid_t servoctl = 0;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            const std::string line = buffer;
+            if (servoctl == 0) {
+                servoctl = std::stoi(line);
+                continue;
+            }
+            output += line;
+            onLine(line, servoctl);
+        }
+        const int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status)) << output;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 };
 
 // The default servo renamed "VSERVO0<n>", present.
@@ -51,17 +80,10 @@ TEST_F(ServoctlBatchTest, ThreeServosOneFailing) {
     const nlohmann::json initial = state();
     putState(servoNumber(initial, 1, false));
 
-    // Standard output and error in one pipe, read line by line.
-    const std::string command = "cd '" + dir_.string() + "' && '" SERVOCTL_PATH "' --emulate=servo.json write cfg.svo --each --count 3 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::vector<std::string> results;
     std::string output;
     int removed = 0;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        const std::string line = buffer;
-        output += line;
+    const int status = batch("write cfg.svo --each --count 3", [&](const std::string& line, pid_t) {
         if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0])) && line.substr(1, 2) == "  ") {
             results.push_back(line);
             if (results.size() == 1) {
@@ -74,10 +96,8 @@ TEST_F(ServoctlBatchTest, ThreeServosOneFailing) {
             ++removed;
             putState(servoNumber(initial, removed + 1, removed + 1 == 2));
         }
-    }
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    }, output);
+    EXPECT_EQ(status, 1) << output;
     ASSERT_EQ(results.size(), 3u) << output;
     EXPECT_EQ(results[0], "1  QEN VSERVO01  V010A03  written\n");
     EXPECT_EQ(results[1], "2  QEN VSERVO02  V010A03  failed: verify failed, the servo holds other values than "
@@ -88,6 +108,27 @@ TEST_F(ServoctlBatchTest, ThreeServosOneFailing) {
     // Each servo's state before its Write was kept.
     const Outcome list = servoctl({"backups", "--json"});
     EXPECT_EQ(nlohmann::json::parse(list.out).size(), 3u) << list.err;
+}
+
+// Ctrl-C while the batch waits: the summary so far, and a failure's exit
+// status, as the batch did not do all it was asked.
+TEST_F(ServoctlBatchTest, CtrlCPrintsTheSummarySoFar) {
+    ASSERT_EQ(emulated({"info"}).exitCode, 0);
+    std::string output;
+    const int status = batch("write --each --set angle=66", [](const std::string& line, pid_t servoctl) {
+        // Servo 1 written; the batch now waits for it to go.
+        if (line == "Unplug servo 1.\n") ::kill(servoctl, SIGINT);
+    }, output);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("1  QEN VSERVO01  V010A03  written\n"), std::string::npos) << output;
+    EXPECT_TRUE(output.ends_with("Written: 1, failed: 0\n")) << output;
+}
+
+TEST_F(ServoctlBatchTest, QuietHoldsTheWaitingLinesBack) {
+    const Outcome run = emulated({"--quiet", "write", "--each", "--count", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "1  QEN VSERVO01  V010A03  written\nWritten: 1, failed: 0\n");
 }
 
 TEST_F(ServoctlBatchTest, CountNeedsEach) {

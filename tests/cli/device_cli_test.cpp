@@ -68,6 +68,21 @@ TEST_F(ServoctlDeviceTest, SaveThenWriteAFileBack) {
     EXPECT_EQ(nlohmann::json::parse(emulated({"read", "--json"}).out)["angle"], 40);
 }
 
+// The file holds the servo's whole image, its name and date too, so a diff
+// against the same servo finds nothing; a name without a suffix gets .svo.
+TEST_F(ServoctlDeviceTest, SaveThenDiffOnTheSameServoIsEqual) {
+    Outcome run = emulated({"save", "d"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(path("d")));
+    const std::string bytes = readText(path("d.svo"));
+    ASSERT_EQ(bytes.size(), 95u);
+    EXPECT_EQ(bytes.substr(64, 8), "VSERVO01");
+    EXPECT_EQ(bytes.substr(48, 3), std::string("\x0f\x03\x14", 3));
+    run = emulated({"diff", "d.svo"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 TEST_F(ServoctlDeviceTest, SaveKeepsAnExistingFileUnlessForced) {
     const std::string file = path("mine.svo").string();
     std::ofstream(file) << "keep me";
@@ -80,6 +95,22 @@ TEST_F(ServoctlDeviceTest, SaveKeepsAnExistingFileUnlessForced) {
     run = emulated({"save", "--force", file});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readText(file).size(), 95u);
+}
+
+// A number the servo cannot hold is named with the value it keeps; one it
+// holds goes by without a word.
+TEST_F(ServoctlDeviceTest, SetSaysWhatANumberIsStoredAs) {
+    Outcome run = emulated({"write", "--set", "overload=true", "--set", "l1_time=2.0", "--set", "l2_time=5.1",
+                            "--set", "l3_power=29", "--set", "l1_power=60"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("l1_time=2.0 is stored as 1.938\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("l3_power=29 is stored as 28.627\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("l2_time=5.1 is"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("l1_power=60 is"), std::string::npos) << run.err;
+    run = emulated({"read"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("l1_time         1.938"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("l2_time         5.100"), std::string::npos) << run.out;
 }
 
 TEST_F(ServoctlDeviceTest, NamedValuesReachTheServo) {
@@ -157,6 +188,28 @@ TEST_F(ServoctlDeviceTest, ListAndInfoShowTheAdapterNameEscaped) {
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("Adapter: Bad\\x1b[2J\\nX (virtual:0)\n"), std::string::npos) << info.out;
     EXPECT_EQ(info.out.find('\x1b'), std::string::npos) << info.out;
+}
+
+// JSON escapes the servo name's characters itself; the terminal's escaped
+// form (a doubled backslash, "\x1b") would be another name.
+TEST_F(ServoctlDeviceTest, InfoJsonCarriesTheNamesCharacters) {
+    ASSERT_EQ(emulated({"info"}).exitCode, 0);
+    nlohmann::json state = nlohmann::json::parse(readText(stateFile()));
+    std::string memory = state["servo"]["memory"];
+    memory.replace(2 * 64, 16, "411B5C42E9000000");  // A, ESC, backslash, B, e acute (Latin-1)
+    state["servo"]["memory"] = memory;
+    std::ofstream(stateFile()) << state.dump();
+    const Outcome run = emulated({"info", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["name"], "QEN A\x1b\\B\u00e9") << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "escaped by JSON";
+}
+
+TEST_F(ServoctlDeviceTest, AMissingFileIsReportedBeforeTheDevice) {
+    const Outcome run = emulated({"write", "missing.svo"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("missing.svo"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Adapter plug-in!"), std::string::npos) << "refused before the servo is read";
 }
 
 // Results that standard output cannot take (a redirection onto a full disk)

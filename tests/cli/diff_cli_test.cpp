@@ -54,12 +54,36 @@ TEST_F(ServoctlDiffTest, DifferingFilesNameSettingsThenBytes) {
     EXPECT_EQ(out["equal"], false);
     ASSERT_EQ(out["settings"].size(), 1u);
     EXPECT_EQ(out["settings"][0]["name"], "angle");
-    EXPECT_EQ(out["settings"][0]["a"], "120");
-    EXPECT_EQ(out["settings"][0]["b"], "99");
+    EXPECT_EQ(out["settings"][0]["a"], 120);
+    EXPECT_EQ(out["settings"][0]["b"], 99);
     ASSERT_EQ(out["bytes"].size(), 1u);
     EXPECT_EQ(out["bytes"][0]["offset"], 64);
     EXPECT_EQ(out["bytes"][0]["a"], 0x56);
     EXPECT_EQ(out["bytes"][0]["b"], 0x57);
+}
+
+// Times in steps of 0.102 s and powers in steps of 100/255 % with three
+// decimals, enough to read back as the same byte; in JSON as numbers.
+TEST_F(ServoctlDiffTest, ValuesShowWithThePrecisionOfTheirUnit) {
+    auto image = servoImage();
+    image[37] |= 0x80;  // overload protection on: the levels are shown
+    image[53] = 73;     // 28.627... %
+    image[54] = 10;     // 1.02 s
+    const std::string a = file("a.svo", image);
+    image[53] = 74;  // 29.019... %
+    image[54] = 49;  // 4.998 s, 4.997999999999999 in a double
+    const std::string b = file("b.svo", image);
+    Outcome run = servoctl({"diff", a, b});
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_EQ(run.out, "l1_time: 1.020 -> 4.998 s\nl1_power: 28.627 -> 29.020 %\n");
+
+    run = servoctl({"diff", a, b, "--json"});
+    const auto out = nlohmann::json::parse(run.out);
+    ASSERT_EQ(out["settings"].size(), 2u);
+    EXPECT_TRUE(out["settings"][0]["b"].is_number()) << run.out;
+    EXPECT_DOUBLE_EQ(out["settings"][0]["b"].get<double>(), 4.998);
+    EXPECT_DOUBLE_EQ(out["settings"][1]["a"].get<double>(), 28.627);
+    EXPECT_NE(run.out.find("\"b\":4.998,"), std::string::npos) << run.out;
 }
 
 TEST_F(ServoctlDiffTest, FamilyChoosesTheSettings) {

@@ -6,6 +6,8 @@
 
 #include "random_image.h"
 
+#include "params/conversions.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -28,7 +30,8 @@ std::string usageError(FamilyAEditor& editor, const std::vector<std::string>& se
     return "(accepted)";
 }
 
-TEST(EditorJson, HasTheKeysInOrderAndValuesThatReadBackExactly) {
+// Numbers with the digits of their unit: times and powers to three places.
+TEST(EditorJson, HasTheKeysInOrderAndValuesInTheirUnitsPrecision) {
     ParameterImage image;
     image.setFlag(FLAG_OVERLOAD, true);
     image.setFlag(FLAG_NARROW_BAND, true);
@@ -49,10 +52,26 @@ TEST(EditorJson, HasTheKeysInOrderAndValuesThatReadBackExactly) {
     EXPECT_EQ(json["neutral"], -28);
     EXPECT_EQ(json["narrow_band"], true);
     EXPECT_EQ(json["standard_range"], 0);
-    const std::pair<const char*, const SpinEdit*> edits[] = {
-        {"l1_power", &editor.edtL1PWM}, {"l1_time", &editor.edtL1Time}, {"l2_power", &editor.edtL2PWM},
-        {"l2_time", &editor.edtL2Time}, {"l3_power", &editor.edtL3PWM}, {"l3_time", &editor.edtL3Time}};
-    for (const auto& [key, edit] : edits) EXPECT_EQ(json[key].get<double>(), edit->value()) << key;
+    const struct {
+        const char* key;
+        const SpinEdit* edit;
+        const char* text;
+    } edits[] = {{"l1_power", &editor.edtL1PWM, "96.863"}, {"l1_time", &editor.edtL1Time, "0.408"},
+                 {"l2_power", &editor.edtL2PWM, "6.667"},  {"l2_time", &editor.edtL2Time, "3.060"},
+                 {"l3_power", &editor.edtL3PWM, "16.863"}, {"l3_time", &editor.edtL3Time, "5.712"}};
+    for (const auto& e : edits) {
+        const std::string pair = std::string("\"") + e.key + "\":" + e.text;
+        const auto at = out.str().find(pair);
+        ASSERT_NE(at, std::string::npos) << pair << ": " << out.str();
+        EXPECT_TRUE(out.str()[at + pair.size()] == ',' || out.str()[at + pair.size()] == '}') << out.str();
+        EXPECT_NEAR(json[e.key].get<double>(), e.edit->value(), 0.0005) << e.key;
+        // The printed value, entered again, stores the byte it came from.
+        const bool time = std::string(e.key).ends_with("_time");
+        const double printed = json[e.key].get<double>();
+        EXPECT_EQ(time ? timeToStore(printed) : powerToStore(printed),
+                  time ? timeToStore(e.edit->value()) : powerToStore(e.edit->value()))
+            << e.key;
+    }
 
     FamilyBEditor b;
     std::ostringstream outB;
@@ -85,7 +104,7 @@ TEST(EditorTable, ShowsValuesWithTheWindowsTexts) {
     EXPECT_EQ(table.at("angle"), Row("8", "Servo Angle: 8"));
     EXPECT_EQ(table.at("narrow_band"), Row("false", "Narrow Band (disabled)"));
     EXPECT_EQ(table.at("ssr"), Row("true", "SANWA SSR"));
-    EXPECT_EQ(table.at("l3_power"), Row("29", "Level 3: 29.0 % (disabled)"));
+    EXPECT_EQ(table.at("l3_power"), Row("29.000", "Level 3: 29.0 % (disabled)"));
     EXPECT_EQ(table.at("lost_signal"), Row("0", "Lose PPM Protect: Release"));
     EXPECT_EQ(table.at("standard_range"), Row("0", "PPM Range: 500~2500 us"));
 }

@@ -75,16 +75,17 @@ class ServoctlSpecialOutputs : public ServoctlInputs, public ::testing::WithPara
 // that file: renamed over, a FIFO or a device node would become a plain file.
 TEST_P(ServoctlSpecialOutputs, ALinkToAFifoAtOutIsKept) {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-    fs::create_symlink("fifo", path("out"));
+    // With a suffix, so save takes the name as given.
+    fs::create_symlink("fifo", path("out.svo"));
     writeText(path("listing.txt"), kListing);
     cipher::testing::writeFile(path("p.sfw"), containerOf(kListing));
     Args args;
-    for (const std::string& a : GetParam().args) args.push_back(a == "F" ? "out" : a);
+    for (const std::string& a : GetParam().args) args.push_back(a == "F" ? "out.svo" : a);
     const Outcome r = servoctl(args);
     EXPECT_EQ(r.exitCode, 3) << r.err;
-    EXPECT_NE(r.err.find("Cannot create file out"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Cannot create file out.svo"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_fifo(path("fifo")));
-    EXPECT_TRUE(fs::is_symlink(path("out")));
+    EXPECT_TRUE(fs::is_symlink(path("out.svo")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ServoctlSpecialOutputs,
@@ -189,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, ServoctlFullDisk,
 TEST_F(ServoctlInputs, FlashExportNeverWritesThroughALinkBesideItsOutput) {
     writeText(path("victim"), "precious");
     fs::create_symlink(path("victim"), path("flash.hex.partial"));
+    ASSERT_EQ(servoctl({"--emulate=servo.json", "info"}).exitCode, 0);
     const Outcome r = servoctl({"--emulate=servo.json", "flash-export", "flash.hex"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readText(path("victim")), "precious");

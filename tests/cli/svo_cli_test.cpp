@@ -48,8 +48,7 @@ TEST_F(SvoCommand, ShowPrintsJsonAndATable) {
     EXPECT_EQ(values["angle"], 201);
     EXPECT_EQ(values["pwm"], 153);
     EXPECT_EQ(values["overload"], true);
-    EXPECT_EQ(values["l1_power"].get<double>(), static_cast<double>(28.627451f));
-    EXPECT_EQ(values["l1_time"].get<double>(), 83 * 0.102);
+    EXPECT_NE(json.out.find("\"l1_time\":8.466,\"l1_power\":28.627,"), std::string::npos) << json.out;
 
     const Outcome table = servoctl({"svo", "show", file("a.svo")});
     EXPECT_EQ(table.exitCode, 0);

@@ -118,6 +118,8 @@ TEST_F(ServoctlUpdate, RefusalsAndUsageErrorsKeepTheirExitCodes) {
         {{"--emulate=servo.json", "update", "other.sfw"}, 3, "This package does not fit this servo"},
         {{"--emulate=servo.json", "update", "missing.sfw"}, 3, "the package file cannot be opened"},
         {{"flash-export", "flash.hex"}, 2, "--emulate"},
+        {{"--emulate=none.json", "flash-export", "-"}, 3, "no flash to export: none.json does not exist"},
+        {{"--emulate", "flash-export", "-"}, 3, "no flash to export: --emulate without a file"},
         {{"package", "check", "bad.sfw", "--boot-id", "1A2"}, 2, "4 hexadecimal digits"},
     };
     for (const auto& c : cases) {

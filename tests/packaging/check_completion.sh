@@ -14,7 +14,11 @@ complete -p servoctl >/dev/null 2>&1 || { echo "FAIL: $script registers no compl
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch servo.svo servo.json
+touch servo.svo servo.json fw.sfw
+# One backup, in a data folder of this run's own.
+export XDG_DATA_HOME=$work/data
+mkdir -p "$XDG_DATA_HOME/servoprog/backups"
+head -c 95 /dev/zero >"$XDG_DATA_HOME/servoprog/backups/20250114T153012Z_A_V010A03_QEN-VSERVO01.svo"
 
 failures=0
 
@@ -49,7 +53,14 @@ cases=(
     "write --set lost|lost_signal=|angle="
     "--quiet write --set sen|sensitivity=|-"
     "svo set servo.svo l1|l1_time= l1_power=|l2_time="
-    "write |servo.svo|angle="
+    "write |servo.svo|angle= servo.json fw.sfw"
+    "update |fw.sfw|servo.svo servo.json"
+    "diff |servo.svo|fw.sfw"
+    "restore |servo.svo 20250114T153012Z_A_V010A03_QEN-VSERVO01.svo|fw.sfw"
+    "write --set lost_signal=|Release Keep_Position Go_Neutral_Position 0 2|true"
+    "write --set lost_signal=Ke|Keep_Position|Release"
+    "write --set inversion=|true false|0"
+    "svo set servo.svo sensitivity=|Ultra_High 3|true"
     "--emulate=serv|servo.svo servo.json|list"
 )
 for entry in "${cases[@]}"; do

@@ -164,7 +164,7 @@ TEST(SettingTable, ValuesAsTheCommandLinePrintsThem) {
     EXPECT_EQ(texts[7], "true");
     EXPECT_EQ(texts[10], "1");
     EXPECT_EQ(texts[12], "1.428");
-    EXPECT_EQ(texts[13], "50.19607925415039");  // the single, widened: it reads back as the same double
+    EXPECT_EQ(texts[13], "50.196");  // to 0.001 %, which reads back as byte 128
 }
 
 ParameterImage familyAImage(std::initializer_list<std::pair<std::size_t, int>> bytes) {
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"lost signal", familyAImage({{kFlags, FLAG_LOST_HOLD}}),
                  familyAImage({{kFlags, FLAG_LOST_HOLD | FLAG_LOST_NEUTRAL}}), {{"lost_signal", "1", "2", ""}}, {}},
         DiffCase{"a level's power", familyAImage({{kFlags, FLAG_OVERLOAD}, {53, 153}, {54, 14}}),
-                 familyAImage({{kFlags, FLAG_OVERLOAD}, {53, 255}, {54, 14}}), {{"l1_power", "60", "100", "%"}},
+                 familyAImage({{kFlags, FLAG_OVERLOAD}, {53, 255}, {54, 14}}), {{"l1_power", "60.000", "100.000", "%"}},
                  {}},
         DiffCase{"levels while both switches are off", familyAImage({{53, 153}, {58, 1}}),
                  familyAImage({{53, 255}, {58, 2}}), {}, {{53, 153, 255}, {58, 1, 2}}},
@@ -239,10 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                  // Off, the levels show the editor's first values: 60 % and
                  // 40 % match, the times and 100 % do not.
                  {{"overload", "true", "false", ""},
-                  {"l1_time", "1.02", "1.5", "s"},
-                  {"l2_time", "4.997999999999999", "5", "s"},
-                  {"l3_time", "0", "10.5", "s"},
-                  {"l3_power", "100", "29", "%"}},
+                  {"l1_time", "1.020", "1.500", "s"},
+                  {"l2_time", "4.998", "5.000", "s"},
+                  {"l3_time", "0.000", "10.500", "s"},
+                  {"l3_power", "100.000", "29.000", "%"}},
                  {}},
         DiffCase{"name and date", familyAImage({{48, 1}, {64, 'A'}}), familyAImage({{48, 2}, {64, 'B'}}), {},
                  {{48, 1, 2}, {64, 'A', 'B'}}}),

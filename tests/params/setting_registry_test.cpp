@@ -43,7 +43,7 @@ TEST(SettingRegistry, WritesValuesAsTheFormAndServoctlDo) {
         {Id::LostSignal, 2, "Go Neutral Position", "2"},
         {Id::L1Time, 1.5, "1.5 S", "1.500"},
         {Id::L2Time, 83 * 0.102, "8.5 S", "8.466"},
-        {Id::L3Power, 28.627451, "28.6 %", "28.6"},
+        {Id::L3Power, 28.627451, "28.6 %", "28.627"},
         {Id::Ssr, 1, "1", "true"},
     };
     for (const auto& c : cases) {
