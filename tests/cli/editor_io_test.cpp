@@ -2,11 +2,10 @@
 
 #include "cli/command.h"
 #include "params/codec.h"
+#include "params/conversions.h"
 #include "params/setting_table.h"
 
 #include "random_image.h"
-
-#include "params/conversions.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
