@@ -317,16 +317,16 @@ bool lockIsFree(const std::string& lockName, int mode) {
 // to read: two read-modify-writes at once would lose one of them.
 TEST_F(StateFileTest, AChangeHoldsTheLockAlone) {
     const std::string lockName = file + ".lock";
-    StateFile shared(file);
-    shared.update([](nlohmann::json& document) { document["made"] = true; });  // makes the lock file
+    StateFile stateFile(file);
+    stateFile.update([](nlohmann::json& document) { document["made"] = true; });  // makes the lock file
     ASSERT_TRUE(lockIsFree(lockName, LOCK_EX));
 
     struct Seen {
-        bool shared = true;
-        bool exclusive = true;
+        bool shared;
+        bool exclusive;
     };
     std::vector<Seen> duringChange;
-    shared.update([&](nlohmann::json& document) {
+    stateFile.update([&](nlohmann::json& document) {
         duringChange.push_back({lockIsFree(lockName, LOCK_SH), lockIsFree(lockName, LOCK_EX)});
         document["count"] = document.value("count", 0) + 1;
     });
