@@ -41,7 +41,9 @@ std::string timeText(sys_seconds time, int sequence) {
                   static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
                   static_cast<int>(clock.seconds().count()));
     std::string result = text;
-    if (sequence > 1) result += "-" + std::to_string(sequence);
+    // A char, not "-": GCC 12 takes a literal put before a temporary string
+    // for an overlapping copy and warns (-Wrestrict).
+    if (sequence > 1) result += '-' + std::to_string(sequence);
     return result;
 }
 

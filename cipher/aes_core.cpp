@@ -10,12 +10,21 @@
 namespace cipher::core {
 namespace {
 
-const Backend* backendFor(Path path) { return path == Path::Table ? &kTableBackend : hardwareBackend(); }
+// The AES instructions, unless the environment has this process run as on a
+// CPU without them: the tables are then the one path, chosen as they would be
+// there.
+const Backend* detectedHardware() {
+    static const Backend* const detected = [] {
+        const char* forced = std::getenv("SERVOPROG_CIPHER");
+        return forced != nullptr && std::string_view(forced) == "table" ? nullptr : hardwareBackend();
+    }();
+    return detected;
+}
+
+const Backend* backendFor(Path path) { return path == Path::Table ? &kTableBackend : detectedHardware(); }
 
 const Backend* initialBackend() {
-    const char* forced = std::getenv("SERVOPROG_CIPHER");
-    if (forced != nullptr && std::string_view(forced) == "table") return &kTableBackend;
-    const Backend* hardware = hardwareBackend();
+    const Backend* hardware = detectedHardware();
     return hardware != nullptr ? hardware : &kTableBackend;
 }
 

@@ -5,7 +5,9 @@
 // Two paths run it and give the same bytes: the AES instructions of x86-64
 // where this build and CPU have them, else portable round tables. Setting
 // the environment variable SERVOPROG_CIPHER to "table" before the first
-// operation keeps to the tables, so both can be measured on one machine.
+// operation makes the process take the CPU for one without the AES
+// instructions: it keeps to the tables, so both can be measured, and the
+// fallback to the tables tested, on one machine.
 #pragma once
 
 #include "aes_ctx.h"

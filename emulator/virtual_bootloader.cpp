@@ -117,7 +117,9 @@ std::string ExportIntelHex(const FlashImage& flash) {
                                                 static_cast<std::uint8_t>(address), 0x00};
             record.insert(record.end(), bytes.begin(), bytes.end());
             record.push_back(Checksum(record));
-            text += ":" + bytesToHex(record) + "\r\n";
+            // A char, not ":": GCC 12 takes a literal put before a temporary
+            // string for an overlapping copy and warns (-Wrestrict).
+            text += ':' + bytesToHex(record) + "\r\n";
         },
         16);
     return text + ":00000001FF\r\n";

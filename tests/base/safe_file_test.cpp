@@ -47,14 +47,16 @@ TEST_F(SafeFileTest, ReplacesTheWholeFileAndKeepsItsRights) {
 // user's: taken over by root, its owner could no longer write it.
 TEST_F(SafeFileTest, ReplacedByRootTheFileKeepsItsOwner) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
-    constexpr uid_t kOther = 65534;
+    // Two different ids, so owner and group cannot pass for each other.
+    constexpr uid_t kOwner = 1;
+    constexpr gid_t kGroup = 2;
     writeBytes(path("out"), {1});
-    ASSERT_EQ(::chown(path("out").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::chown(path("out").c_str(), kOwner, kGroup), 0);
     writeFileSafely(path("out"), "new");
     struct stat info {};
     ASSERT_EQ(::stat(path("out").c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, kOther);
-    EXPECT_EQ(info.st_gid, kOther);
+    EXPECT_EQ(info.st_uid, kOwner);
+    EXPECT_EQ(info.st_gid, kGroup);
     EXPECT_EQ(readText(path("out")), "new");
     // A new file is the writer's own.
     writeFileSafely(path("fresh"), "");
@@ -208,6 +210,25 @@ TEST_F(SafeFileTest, ASignalMidWriteRemovesTheTemporaryFile) {
         SafeFile file(out);
         file.write("part of a file");
         ::raise(SIGTERM);
+    });
+}
+
+// The handler knows the temporary files through a fixed number of slots; a
+// file that is done with must give its slot back, or a long-lived process
+// (the window, a batch) would run out of them and leave files behind.
+TEST_F(SafeFileTest, ASignalAfterManyFilesStillRemovesTheTemporaryFile) {
+    expectEndedBySignalLeavingOnlyOut(*this, SIGINT, [](const std::filesystem::path& out) {
+        constexpr int kMoreThanTheSlots = 200;
+        for (int i = 0; i < kMoreThanTheSlots; ++i) {
+            SafeFile abandoned(out);
+            abandoned.write("never committed");
+        }
+        const std::filesystem::path other = out.parent_path() / "other";
+        for (int i = 0; i < kMoreThanTheSlots; ++i) writeFileSafely(other, "committed");
+        std::filesystem::remove(other);
+        SafeFile file(out);
+        file.write("part of a file");
+        ::raise(SIGINT);
     });
 }
 

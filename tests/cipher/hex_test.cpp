@@ -98,7 +98,7 @@ TEST(CipherPackageKey, ParsesOnlyWholeAesKeys) {
         {k16 + "1", false},
         {k16 + "10111213", false},
         {k16 + k16 + "00", false},
-        {"g" + k16.substr(1), false},
+        {'g' + k16.substr(1), false},
         {k16.substr(0, 31) + " ", false},
     };
     for (const auto& c : cases) {

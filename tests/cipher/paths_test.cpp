@@ -1,6 +1,7 @@
 // The two implementations of AES against each other, and how one is chosen.
 #include "cipher/Xaes.h"
 #include "cipher/aes_backend.h"
+#include "cipher/package_key.h"
 #include "paths.h"
 #include "reference.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace cipher {
@@ -109,6 +111,28 @@ TEST(CipherPath, HardwareWhereThereIsOneUnlessTheEnvironmentSaysTable) {
     EXPECT_TRUE(core::selectPath(Path::Table));
     EXPECT_EQ(core::activePath(), Path::Table);
     core::selectPath(before);
+}
+
+// No path is selected here: the package is decrypted on the one the process
+// chose at its start, which under SERVOPROG_CIPHER=table is the fallback of
+// a CPU without the AES instructions.
+TEST(CipherPath, ThePathChosenAtTheStartDecryptsAKnownPackage) {
+    // The listing "@1A2B\r\n:02001000AA55EF\r\n:00000001FF\r\n" (37 bytes) in the
+    // container, encrypted by the openssl command line with the package key.
+    const std::string packageHex =
+        "613F3613370A1C02272656BA0AD468C6"
+        "49C566980A941CBCFD13D8490FFC0B3C65AB51204ACD5DEBBC7CF4699F1CB341F29E0977E7363931996BF84E47097831";
+    Bytes package(packageHex.size() / 2);
+    ASSERT_TRUE(TXAes::StrToHex(packageHex.data(), static_cast<int>(packageHex.size()), package.data(),
+                                static_cast<int>(package.size())));
+    const bool hardware = core::pathAvailable(Path::Hardware);
+    EXPECT_EQ(core::activePath(), hardware ? Path::Hardware : Path::Table);
+
+    TXAes xaes;
+    Bytes listing;
+    ASSERT_EQ(xaes.DecryptContainer(package, kFirmwarePackageKey.data(), listing), kDecrypted);
+    const std::string expected = "@1A2B\r\n:02001000AA55EF\r\n:00000001FF\r\n";
+    EXPECT_EQ(std::string(listing.begin(), listing.end()), expected);
 }
 
 // Both paths are built from the same templates. Were the linker to merge

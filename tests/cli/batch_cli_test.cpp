@@ -64,7 +64,7 @@ protected:
 // The default servo renamed "VSERVO0<n>", present.
 nlohmann::json servoNumber(nlohmann::json state, int n, bool faulty) {
     std::string memory = state["servo"]["memory"];
-    memory.replace(2 * 71, 2, "3" + std::to_string(n));
+    memory.replace(2 * 71, 2, '3' + std::to_string(n));
     state["servo"]["memory"] = memory;
     state["servo"]["present"] = true;
     state["servo"].erase("stores_byte");

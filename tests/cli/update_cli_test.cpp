@@ -71,6 +71,19 @@ TEST_F(ServoctlUpdate, FlashEqualsTheBinaryAfterAnUpdateFromAnObjcopyListing) {
     EXPECT_FALSE(fs::exists(path("-")));
 }
 
+// Off a terminal the progress is a line per percentage; --quiet holds it back
+// with the rest of the log.
+TEST_F(ServoctlUpdate, QuietUpdatePrintsNoProgress) {
+    package("@1A2B\r\n$0000\r\n:02001000AA55EF\r\n:00000001FF\r\n");
+    const Outcome shown = servoctl({"--emulate=servo.json", "update", "firmware.sfw"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.err.find("%\n"), std::string::npos) << shown.err;
+
+    const Outcome quiet = servoctl({"--emulate=servo.json", "--quiet", "update", "firmware.sfw"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+}
+
 TEST_F(ServoctlUpdate, PackageCheckReportsSoundAndFaultyPackages) {
     const struct {
         std::string listing;

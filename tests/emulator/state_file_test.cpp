@@ -1,7 +1,8 @@
 // The virtual servo's state file: separate runs see one servo, bad files are
 // refused with the file's name, a file is written once per command that
 // changed something and never otherwise, two emulators on one file keep each
-// other's changes, and a file that may not be written is never written.
+// other's changes (a change holds the lock alone, a Write cut short saves only
+// what it sent), and a file that may not be written is never written.
 #include "emulator/emulator.h"
 #include "link/transport.h"
 #include "boot_session.h"
@@ -10,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -266,6 +272,70 @@ TEST_F(StateFileTest, TwoUsersOfOneFileKeepEachOthersChanges) {
     Emulator after(clock, file);
     EXPECT_EQ(after.servo().state().memory, Filled(0x5B));
     EXPECT_EQ(after.bootloader().state().flash, (std::map<std::uint16_t, std::uint8_t>{{0x200, 0xAA}, {0x201, 0xBB}}));
+}
+
+// A Write whose second chunk never reaches the servo leaves its first chunk
+// pending; saved at the next command, it must carry those bytes only, not
+// the rest of what this process holds over what another process wrote there
+// in between.
+TEST_F(StateFileTest, AWriteCutShortSavesOnlyTheChunkItSent) {
+    { Emulator creator(clock, file); }
+    Emulator cut(clock, file);
+    Emulator other(clock, file);
+    cut.adapter().injectFault(cut.adapter().exchanges() + 1, Fault::WriteFails);
+    ASSERT_FALSE(writeMemory(cut, Filled(0x11)));
+    ASSERT_EQ(cut.servo().state().memory[0], 0x11) << "the first chunk arrived";
+
+    // Another process writes the bytes the cut Write never reached.
+    constexpr unsigned kFirstChunk = CommandReport::kMaxChunk;
+    const Bytes tail(kImageSize - kFirstChunk, 0x5B);
+    LinkState state;
+    state.ClaimedDevice = other.adapterDevice();
+    ASSERT_TRUE(Transport(state, clock).WriteServoMemory(CMD_WRITE_MEMORY, kFirstChunk, tail.data(),
+                                                         static_cast<std::uint16_t>(tail.size())));
+
+    EXPECT_TRUE(exchange(cut, MemoryCommand(CMD_IDENTIFY, 0, {}, 4)));  // saves the pending chunk
+    Memory expected = Filled(0x11);
+    std::fill(expected.begin() + kFirstChunk, expected.end(), 0x5B);
+    EXPECT_EQ(Emulator(clock, file).servo().state().memory, expected);
+    EXPECT_EQ(cut.servo().state().memory, expected) << "the cut side took up the other Write";
+}
+
+// Whether anyone else could take the lock now, in `mode`, without waiting.
+// flock() locks belong to the open file description, so a second open here
+// competes for the lock exactly as another process would.
+bool lockIsFree(const std::string& lockName, int mode) {
+    const int fd = ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << lockName;
+    const bool taken = ::flock(fd, mode | LOCK_NB) == 0;
+    EXPECT_TRUE(taken || errno == EWOULDBLOCK) << std::strerror(errno);
+    ::close(fd);
+    return taken;
+}
+
+// While one process makes its change, no other may hold the lock, not even
+// to read: two read-modify-writes at once would lose one of them.
+TEST_F(StateFileTest, AChangeHoldsTheLockAlone) {
+    const std::string lockName = file + ".lock";
+    StateFile stateFile(file);
+    stateFile.update([](nlohmann::json& document) { document["made"] = true; });  // makes the lock file
+    ASSERT_TRUE(lockIsFree(lockName, LOCK_EX));
+
+    struct Seen {
+        bool shared;
+        bool exclusive;
+    };
+    std::vector<Seen> duringChange;
+    stateFile.update([&](nlohmann::json& document) {
+        duringChange.push_back({lockIsFree(lockName, LOCK_SH), lockIsFree(lockName, LOCK_EX)});
+        document["count"] = document.value("count", 0) + 1;
+    });
+    // The change is tried once without the lock, then made under it.
+    ASSERT_EQ(duringChange.size(), 2u);
+    EXPECT_FALSE(duringChange.back().shared) << "another process could read-lock it meanwhile";
+    EXPECT_FALSE(duringChange.back().exclusive);
+    EXPECT_TRUE(lockIsFree(lockName, LOCK_SH)) << "released once the change is written";
+    EXPECT_EQ(onDisk()["count"], 1);
 }
 
 // A file that may not be written serves reads; a change is refused naming the

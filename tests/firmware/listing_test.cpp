@@ -55,6 +55,8 @@ TEST(SplitListing, MarksWhereANulCutsMoreThanPadding) {
         {std::string("a\nb\0\0\n", 7), 1},
         {std::string("a\nb\n\0c", 7), 2},
         {std::string("a\r\n\0c", 6), 1},
+        {std::string("a\rb\r\0c", 6), 2},
+        {std::string("a\r\0c", 4), 1},
         {std::string("\0c", 2), 0},
     };
     for (const auto& c : cases)

@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Bad package, line 1: a NUL byte ends the listing, but more than NUL padding follows it"},
         CheckCase{"NulStartingALineBeforeMore", std::string("@1A2B\n$0102\n\0\0x", 16), std::nullopt, kBad, 2,
                   "Bad package, line 2: a NUL byte ends the listing, but more than NUL padding follows it"},
+        CheckCase{"NulStartingALineAfterALoneCr", std::string("@1A2B\r$0102\r\0x", 14), std::nullopt, kBad, 2,
+                  "Bad package, line 2: a NUL byte ends the listing, but more than NUL padding follows it"},
         CheckCase{"NulInTheHeader", std::string("@1A\0""2B\n", 7), std::nullopt, kBad, 0,
                   "Bad package, line 0: a NUL byte ends the listing, but more than NUL padding follows it"},
         CheckCase{"AFaultyLineBeforeTheNulComesFirst", std::string("@1A2B\n$01\n$0102\0$0102", 22), std::nullopt,

@@ -27,8 +27,8 @@ protected:
     std::vector<std::string> events;
 
     void SetUp() override {
-        controller.setOnArrival([&](const auto& d) { events.push_back("+" + d->path()); });
-        controller.setOnDeviceUnplug([&](const auto& d) { events.push_back("-" + d->path()); });
+        controller.setOnArrival([&](const auto& d) { events.push_back('+' + d->path()); });
+        controller.setOnDeviceUnplug([&](const auto& d) { events.push_back('-' + d->path()); });
     }
 };
 
