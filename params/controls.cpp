@@ -51,8 +51,31 @@ void CheckBox::setEnabled(bool enabled) {
     notify();
 }
 
-SpinEdit::SpinEdit(double value, double min, double max, double increment, std::string displayFormat)
-    : value_(value), min_(min), max_(max), increment_(increment), displayFormat_(std::move(displayFormat)) {}
+SpinEdit::SpinEdit(double value, double min, double max, double increment, std::string displayFormat,
+                   StoredValue asStored)
+    : value_(value),
+      min_(min),
+      max_(max),
+      increment_(increment),
+      displayFormat_(std::move(displayFormat)),
+      asStored_(asStored) {}
+
+void SpinEdit::enter(double typed) {
+    if (inUserRange(typed)) setValue(stored(typed));
+}
+
+void SpinEdit::step(int steps) {
+    if (steps == 0) return;
+    const double held = stored(value_);
+    double next = value_;
+    do {
+        next = std::clamp(next + steps * increment_, min_, max_);
+        if (stored(next) != held) {
+            setValue(stored(next));
+            return;
+        }
+    } while (steps > 0 ? next < max_ : next > min_);
+}
 
 void SpinEdit::setValue(double value) {
     if (value == value_) return;
