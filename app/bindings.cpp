@@ -69,10 +69,12 @@ void Bindings::bind(SpinEdit& control, SpinEditBox* widget) {
     // The field shows what the control made of the entry or the step, also
     // where the control's value stayed the same (an entry refused, or one
     // the servo keeps as the value it has).
-    connections_.push_back(QObject::connect(widget, &QDoubleSpinBox::valueChanged, [&control, refresh](double value) {
+    const auto enter = [&control, refresh](double value) {
         control.enter(value);
         refresh();
-    }));
+    };
+    connections_.push_back(QObject::connect(widget, &QDoubleSpinBox::valueChanged, enter));
+    connections_.push_back(QObject::connect(widget, &SpinEditBox::entered, enter));
     connections_.push_back(QObject::connect(widget, &SpinEditBox::stepRequested, [&control, refresh](int steps) {
         control.step(steps);
         refresh();

@@ -61,7 +61,12 @@ SpinEdit::SpinEdit(double value, double min, double max, double increment, std::
       asStored_(asStored) {}
 
 void SpinEdit::enter(double typed) {
-    if (inUserRange(typed)) setValue(stored(typed));
+    if (!inUserRange(typed)) return;
+    // The field shows a kept value to its format's decimals; that text typed
+    // back names the value shown, not the rounded number (10.4 S of a kept
+    // 10.404 would otherwise be stored as 10.302).
+    if (stored(value_) == value_ && formatFixed(typed, decimals()) == formatFixed(value_, decimals())) return;
+    setValue(stored(typed));
 }
 
 void SpinEdit::step(int steps) {

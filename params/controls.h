@@ -100,6 +100,7 @@ public:
     // A value the user typed: outside the user range it is refused (the value
     // stays); otherwise the control takes what the servo will keep of it, so
     // the field shows what a Write stores (a store of it gives the same byte).
+    // The shown text of a kept value, typed back, keeps that value.
     void enter(double typed);
     // The spin arrows, `steps` increments up (negative: down), going on to
     // the next value the servo keeps in that direction: an increment finer

@@ -1821,10 +1821,22 @@ kScreen, kScreen);
     // An overload value the servo cannot hold shows, once entered, as the
     // servo keeps it; the Write stores the byte the typed value stored.
     void overloadEntriesShowWhatTheServoKeeps() {
-        plugInServoWithOverload();
-        activate();
         auto* time = child<QDoubleSpinBox>("edtL3Time");
         auto* power = child<QDoubleSpinBox>("edtL3PWM");
+        // The design values, typed again as they show.
+        activate();
+        clickBox("ckOLpro");
+        type(time, "10.5");
+        type(power, "29.0");
+        QCOMPARE(time->text(), "10.4 S");
+        QCOMPARE(power->text(), "28.6 %");
+        // Leaving a field without typing keeps its value.
+        power->setFocus();
+        child<QWidget>("vgbtnRead")->setFocus();
+        QCOMPARE(power->text(), "28.6 %");
+        QCOMPARE(rig->form->programmer().editorA().edtL3PWM.value(), powerAsStored(29.0));
+
+        plugInServoWithOverload();
         type(time, "10.5");
         type(power, "29.0");
         QCOMPARE(time->text(), "10.4 S");

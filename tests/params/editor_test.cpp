@@ -42,6 +42,11 @@ TEST(FamilyAEditor, OverloadEntriesShowWhatTheServoKeeps) {
     e.edtL3PWM.enter(29.0);
     EXPECT_EQ(e.edtL3Time.displayText(), "10.4 S");
     EXPECT_EQ(e.edtL3PWM.displayText(), "28.6 %");
+    // What they show, typed back, names the value kept.
+    e.edtL3Time.enter(10.4);
+    e.edtL3PWM.enter(28.6);
+    EXPECT_EQ(e.edtL3Time.value(), timeToShow(102));
+    EXPECT_EQ(e.edtL3PWM.value(), powerToShow(73));
 
     for (int tenths = 0; tenths <= 105; ++tenths) {
         const double typed = tenths / 10.0;
