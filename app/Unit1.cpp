@@ -9,6 +9,7 @@
 #include "log_pane.h"
 #include "picture.h"
 #include "ports.h"
+#include "spin_edit_box.h"
 #include "status_line.h"
 #include "theme.h"
 #include "unsaved_edits.h"
@@ -25,10 +26,11 @@
 #include <QLocale>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QStackedWidget>
@@ -53,7 +55,8 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
       openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       startMove_([this] {
           if (QWindow* handle = windowHandle()) handle->startSystemMove();
-      }) {
+      }),
+      frames_(FramePacer::framePeriod(*this)) {
     registerArtwork();
     setFileChooser({});
     setAsker({});
@@ -235,9 +238,29 @@ void TForm1::FormCreate() {
         l->adjustSize();
     }
 
-    move(200, 200);
+    move(openingPosition(size()));
     programmer_->ShowConnection(false);
     cxm1->clear();
+}
+
+namespace {
+// Along one axis: `wanted` where the window fits there, otherwise as close to
+// it as keeps the window inside the area, and at the area's start where the
+// window is longer than the area.
+int placeWithin(int wanted, int length, int areaStart, int areaLength) {
+    return std::max(areaStart, std::min(wanted, areaStart + areaLength - length));
+}
+}  // namespace
+
+QPoint TForm1::openingPosition(QSize size) {
+    const QPoint designed(200, 200);
+    const QScreen* screen = QGuiApplication::screenAt(designed);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return designed;
+    // The available area leaves out the desktop's panels.
+    const QRect area = screen->availableGeometry();
+    return {placeWithin(designed.x(), size.width(), area.x(), area.width()),
+            placeWithin(designed.y(), size.height(), area.y(), area.height())};
 }
 
 void TForm1::FormDestroy() { programmer_->release(); }
@@ -393,8 +416,15 @@ void TForm1::imgUPFClick() {
     const auto key = packageKey();
     if (!key) return;
     update_->setPackageKey(*key);
-    const UpdateSession session(*this, *rzpnl1, *status_);
-    if (update_->run().outcome == UpdateOutcome::Done) status_->showProgress(100);
+    shownPercent_.reset();
+    std::optional<UpdateResult> result;
+    {
+        const UpdateSession session(*this, *rzpnl1, *status_);
+        result = update_->run();
+    }
+    // The line keeps the full bar and the log's closing line in sight.
+    if (result->outcome == UpdateOutcome::Done)
+        status_->showUpdated(QString::fromStdString(closingLines(*result).front()));
 }
 
 void TForm1::imgExitClick() {
@@ -438,14 +468,22 @@ std::optional<PackageChoice> TForm1::choosePackage() {
 }
 
 void TForm1::betweenPackets() {
-    // The desktop keeps seeing a live window. Input is taken from the window
-    // system here only to be dropped by the update's InputBlock: left queued
-    // it would run once the update ends. Hot-plug events wait for the end.
-    cxm1->repaintNow();
+    // The desktop keeps seeing a live window, a frame at a time: what the
+    // packets changed meanwhile is painted then. Input is taken from the
+    // window system here only to be dropped by the update's InputBlock: left
+    // queued it would run once the update ends. Hot-plug events wait for the
+    // end.
+    if (!frames_.due()) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
 void TForm1::showProgress(int percent, MessageLog& log) {
+    // Most packets leave the percentage as it is; the log's last line and
+    // the bar then already show it.
+    if (percent == shownPercent_) return;
+    shownPercent_ = percent;
     UpdateHost::showProgress(percent, log);
     status_->showProgress(percent);
 }
+
+void TForm1::showAllSent() { status_->showProgress(100); }

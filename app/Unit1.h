@@ -9,6 +9,7 @@
 #pragma once
 
 #include "file_picker.h"
+#include "frame_pacer.h"
 #include "questions.h"
 #include "settings.h"
 
@@ -26,7 +27,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QSlider;
@@ -38,6 +38,7 @@ class CommandColumn;
 class LogPane;
 class LogPanePort;
 class Picture;
+class SpinEditBox;
 class StatusLine;
 class TimerPort;
 class UnsavedEdits;
@@ -92,13 +93,14 @@ public:
     std::optional<servoprog::PackageChoice> choosePackage() override;
     void betweenPackets() override;
     void showProgress(int percent, servoprog::MessageLog& log) override;
+    void showAllSent() override;
 
     // Family-A editor widgets, by form name.
     struct FamilyAWidgets {
         QSlider *rztrAngle, *rztrNeutral, *rztrPWM, *rztrDamping, *rztrSensi, *rztrPPM;
         QCheckBox *ckSoftStart, *ckInv, *ckNB, *ckSSR, *ckOLpro;
         QComboBox* cbbLostPPM;
-        QDoubleSpinBox *edtL1Time, *edtL1PWM, *edtL2Time, *edtL2PWM, *edtL3Time, *edtL3PWM;
+        SpinEditBox *edtL1Time, *edtL1PWM, *edtL2Time, *edtL2PWM, *edtL3Time, *edtL3PWM;
         QLabel *lbl1, *lbl2, *lbl3, *lbl4, *lbl5, *lbl6, *lbl7, *lbl8, *lbl9, *lbl10, *cxlbl1;
         QGroupBox* cxgrpbx2;
         QLabel *cxlblServoName, *cxlblManuf, *cxlblFirm;
@@ -125,6 +127,9 @@ private:
     void route(Sender* sender, Signal signal, void (TForm1::*handler)());
     void watchController();
     void openLink(settings::Link link);
+    // Where a window of `size` opens: at (200, 200) where it fits on the
+    // screen there, otherwise wholly inside the screen's available area.
+    static QPoint openingPosition(QSize size);
     // The package key from the settings, with its length checked by xs1.
     std::optional<std::vector<std::uint8_t>> packageKey();
     // The safe Write with backups in the user's folder; the banner names the
@@ -169,4 +174,7 @@ private:
     std::unique_ptr<UnsavedEdits> edits_;
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
+    // The update's last percentage shown, and the frames it lets events through.
+    std::optional<int> shownPercent_;
+    FramePacer frames_;
 };

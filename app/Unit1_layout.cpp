@@ -7,12 +7,12 @@
 #include "command_column.h"
 #include "log_pane.h"
 #include "picture.h"
+#include "spin_edit_box.h"
 #include "status_line.h"
 #include "theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -55,9 +55,9 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, Q
     return c;
 }
 
-QDoubleSpinBox* spinEdit(QWidget* parent, const char* name, QPoint at, const char* suffix, double lo, double hi,
+SpinEditBox* spinEdit(QWidget* parent, const char* name, QPoint at, const char* suffix, double lo, double hi,
                          double step, double value, const QFont& font) {
-    auto* e = new QDoubleSpinBox(parent);
+    auto* e = new SpinEditBox(parent);
     e->setObjectName(name);
     e->setFont(font);
     e->setGeometry(QRect(at, QSize(81, 23)));

@@ -1,10 +1,12 @@
 #include "bindings.h"
 
+#include "spin_edit_box.h"
+#include "wheel_focus.h"
+
 #include "params/controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -28,6 +30,7 @@ void Bindings::watch(const Observable& control, std::function<void()> onChange) 
 }
 
 void Bindings::bind(TrackBar& control, QSlider* widget) {
+    wheel_focus::requireFocus(widget);
     observe(control, [&control, widget] {
         const QSignalBlocker block(widget);
         widget->setRange(control.min(), control.max());
@@ -48,8 +51,9 @@ void Bindings::bind(CheckBox& control, QCheckBox* widget) {
         QObject::connect(widget, &QCheckBox::toggled, [&control](bool checked) { control.setChecked(checked); }));
 }
 
-void Bindings::bind(SpinEdit& control, QDoubleSpinBox* widget) {
-    observe(control, [&control, widget] {
+void Bindings::bind(SpinEdit& control, SpinEditBox* widget) {
+    wheel_focus::requireFocus(widget);
+    const auto refresh = [&control, widget] {
         const QSignalBlocker block(widget);
         widget->setDecimals(control.decimals());
         widget->setSuffix(QString::fromStdString(control.suffix()));
@@ -59,19 +63,26 @@ void Bindings::bind(SpinEdit& control, QDoubleSpinBox* widget) {
         widget->setRange(std::min(control.min(), control.value()), std::max(control.max(), control.value()));
         widget->setValue(control.value());
         widget->setEnabled(control.enabled());
-    });
+    };
+    observe(control, refresh);
     widget->setKeyboardTracking(false);
-    connections_.push_back(QObject::connect(widget, &QDoubleSpinBox::valueChanged, [&control, widget](double value) {
-        if (control.inUserRange(value)) {
-            control.setValue(value);
-            return;
-        }
-        const QSignalBlocker block(widget);
-        widget->setValue(control.value());
+    // The field shows what the control made of the entry or the step, also
+    // where the control's value stayed the same (an entry refused, or one
+    // the servo keeps as the value it has).
+    const auto enter = [&control, refresh](double value) {
+        control.enter(value);
+        refresh();
+    };
+    connections_.push_back(QObject::connect(widget, &QDoubleSpinBox::valueChanged, enter));
+    connections_.push_back(QObject::connect(widget, &SpinEditBox::entered, enter));
+    connections_.push_back(QObject::connect(widget, &SpinEditBox::stepRequested, [&control, refresh](int steps) {
+        control.step(steps);
+        refresh();
     }));
 }
 
 void Bindings::bind(ComboBox& control, QComboBox* widget) {
+    wheel_focus::requireFocus(widget);
     observe(control, [&control, widget] {
         const QSignalBlocker block(widget);
         if (widget->count() != static_cast<int>(control.items().size())) {

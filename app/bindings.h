@@ -4,7 +4,9 @@
 // every change of the control (a rule, the codec, the user) refreshes the
 // widget with its signals blocked, so a refresh never feeds back. The
 // controls keep the exact values: a spin edit shows "0.0 S" while its
-// control holds whatever double it was handed.
+// control holds whatever double it was handed; what the user enters or
+// spins to, the control turns into the value the servo keeps. The wheel
+// moves a bound control only while it has the focus (wheel_focus.h).
 //
 // Ownership: Bindings borrows both sides. It must be destroyed before the
 // controls (it removes its observers then) and before the widgets.
@@ -17,9 +19,9 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 class QSlider;
+class SpinEditBox;
 
 namespace servoprog {
 class CheckBox;
@@ -39,7 +41,7 @@ public:
 
     void bind(servoprog::TrackBar& control, QSlider* widget);
     void bind(servoprog::CheckBox& control, QCheckBox* widget);
-    void bind(servoprog::SpinEdit& control, QDoubleSpinBox* widget);
+    void bind(servoprog::SpinEdit& control, SpinEditBox* widget);
     void bind(servoprog::ComboBox& control, QComboBox* widget);
     // Labels only show: the user cannot edit them.
     void bind(const servoprog::Label& control, QLabel* widget);

@@ -4,7 +4,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-LogPane::LogPane(const QString& objectName, QWidget* parent) : QPlainTextEdit(parent) {
+LogPane::LogPane(const QString& objectName, QWidget* parent)
+    : QPlainTextEdit(parent), pacer_(FramePacer::framePeriod(*this)) {
     setObjectName(objectName);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -31,8 +32,13 @@ void LogPane::deleteLastLine() {
 }
 
 void LogPane::repaintNow() {
-    viewport()->repaint();
-    verticalScrollBar()->repaint();
+    if (pacer_.due()) {
+        viewport()->repaint();
+        verticalScrollBar()->repaint();
+        return;
+    }
+    viewport()->update();
+    verticalScrollBar()->update();
 }
 
 QStringList LogPane::lines() const {

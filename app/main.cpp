@@ -6,26 +6,13 @@
 #include "theme.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
-int main(int argc, char** argv) {
-    // The usage and version must print where no display can be opened (over
-    // ssh, say), and the application object needs one.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("servoprog " SERVOPROG_VERSION);
-            return 0;
-        }
-    }
-    auto fontConfiguration = theme::loadFontConfiguration();
-    ServoApplication app(argc, argv);
-    QString error;
-    const auto options = parseOptions(app.arguments().mid(1), error);
+namespace {
+
+// What the options ask for that needs no window; the exit code when the
+// program ends here.
+std::optional<int> answerWithoutWindow(const std::optional<Options>& options, const QString& error) {
     if (!options) {
         std::fprintf(stderr, "servoprog: %s\n%s", qPrintable(error), kUsage);
         return 2;
@@ -33,6 +20,37 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (options->version) {
+        std::puts("servoprog " SERVOPROG_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The usage, the version and a mistake in the options answer where no
+    // display can be opened (over ssh, say): the application object needs one.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    std::optional<Options> options = parseOptions(arguments, error);
+    const bool display = displayNamed(arguments);
+    // With a display, what looks like a mistake may be one of Qt's options.
+    if (options || !display) {
+        if (const auto code = answerWithoutWindow(options, error)) return *code;
+    }
+    if (!display) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
+    auto fontConfiguration = theme::loadFontConfiguration();
+    ServoApplication app(argc, argv);
+    if (!options) {
+        options = parseOptions(app.arguments().mid(1), error);
+        if (const auto code = answerWithoutWindow(options, error)) return *code;
     }
     // As the application object would, anything that escapes start-up is
     // shown in the error box, and the program still ends normally.

@@ -5,6 +5,8 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
     for (const QString& arg : arguments) {
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--emulate") {
             options.emulate = std::string();
         } else if (arg.startsWith("--emulate=")) {
@@ -23,4 +25,16 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
 
 servoprog::DeviceChoice deviceChoice(const Options& options) {
     return {options.emulate, {}, false};
+}
+
+bool displayNamed(const QStringList& arguments) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_WASM)
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    return arguments.contains("-platform") || arguments.contains("--platform");
+#else
+    // The desktop is always there.
+    Q_UNUSED(arguments);
+    return true;
+#endif
 }

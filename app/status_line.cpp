@@ -13,6 +13,10 @@ namespace {
 // The file name and the mark share the line's right part; the hint ends before it.
 constexpr int kFileLeft = 312;
 constexpr int kRightMargin = 14;
+// Right of the progress bar.
+constexpr int kNoteLeft = 168;
+const char* const kChoosing = "Choosing the firmware package to flash...";
+const char* const kUpdating = "Updating the firmware: do not unplug the adapter or the servo.";
 
 QLabel* line(QWidget* parent, const char* name, const QString& text, int x) {
     auto* l = new QLabel(text, parent);
@@ -43,7 +47,7 @@ StatusLine::StatusLine(QWidget* banner) : QWidget(banner) {
     progress_->setRange(0, 100);
     progress_->setFont(theme::displayFont(12));
     progress_->setAccessibleName("Firmware update progress");
-    note_ = line(this, "lblUpdateNote", "Updating the firmware: do not unplug the adapter or the servo.", 168);
+    note_ = line(this, "lblUpdateNote", kUpdating, kNoteLeft);
     note_->setFont(theme::displayFont(13));
     pending_->hide();
     restore_ = new QAction("Restore this backup", hint_);
@@ -54,26 +58,45 @@ StatusLine::StatusLine(QWidget* banner) : QWidget(banner) {
 }
 
 void StatusLine::beginUpdate() {
+    updating_ = true;
     progressShown_ = false;
     progress_->setValue(0);
-    for (QWidget* w : {static_cast<QWidget*>(hint_), static_cast<QWidget*>(file_), static_cast<QWidget*>(pending_)})
+    for (QWidget* w : {static_cast<QWidget*>(hint_), static_cast<QWidget*>(file_), static_cast<QWidget*>(pending_),
+                       static_cast<QWidget*>(progress_)})
         w->setVisible(false);
-    progress_->show();
-    note_->show();
+    showNote(kChoosing, hint_->x(), width());
 }
 
 void StatusLine::showProgress(int percent) {
-    progressShown_ = true;
+    if (!progressShown_) {
+        progressShown_ = true;
+        showNote(kUpdating, kNoteLeft, width());
+        progress_->show();
+    }
+    // Painted with the window's next frame.
     progress_->setValue(percent);
-    progress_->repaint();
 }
 
 void StatusLine::endUpdate() {
+    updating_ = false;
     progress_->hide();
     note_->hide();
     hint_->show();
     file_->show();
     placeFile();
+}
+
+void StatusLine::showUpdated(const QString& closingLine) {
+    hint_->hide();
+    progress_->setValue(100);
+    progress_->show();
+    showNote(closingLine, kNoteLeft, kFileLeft);
+}
+
+void StatusLine::showNote(const QString& text, int left, int right) {
+    note_->setText(text);
+    note_->setGeometry(left, 0, right - left, height());
+    note_->show();
 }
 
 void StatusLine::showFile(const QString& path) {
@@ -87,6 +110,7 @@ void StatusLine::showPending(bool pending) {
 }
 
 void StatusLine::showBackup(const QString& path) {
+    endUpdate();
     hint_->setText(hint_->fontMetrics().elidedText("Backup: " + QFileInfo(path).fileName(), Qt::ElideMiddle,
                                                    hint_->width()));
     hint_->setToolTip(QDir::toNativeSeparators(path));
@@ -95,6 +119,7 @@ void StatusLine::showBackup(const QString& path) {
 }
 
 void StatusLine::showBackupFailed(const QString& reason) {
+    endUpdate();
     hint_->setText("Nothing written: no backup could be kept");
     hint_->setToolTip(reason);
     backupPath_.clear();
@@ -104,7 +129,6 @@ void StatusLine::showBackupFailed(const QString& reason) {
 // The mark at the right end, the name before it, shortened in the middle
 // when it does not fit.
 void StatusLine::placeFile() {
-    const bool updating = note_->isVisibleTo(this);
     const bool pending = pendingShown_;
     const int right = width() - kRightMargin;
     int nameRight = right;
@@ -113,7 +137,7 @@ void StatusLine::placeFile() {
         pending_->setGeometry(right - markWidth, 0, markWidth, height());
         nameRight = right - markWidth - 8;
     }
-    pending_->setVisible(pending && !updating);
+    pending_->setVisible(pending && !updating_);
     file_->setGeometry(kFileLeft, 0, nameRight - kFileLeft, height());
     const QString name = QFileInfo(filePath_).fileName();
     file_->setText(file_->fontMetrics().elidedText(name, Qt::ElideMiddle, file_->width()));

@@ -1,9 +1,11 @@
 // The status line over the bottom banner. At rest it shows the hint for a
 // new user and, at its right end, the name of the .svo file last opened or
 // saved with a mark while the editor holds values kept nowhere. While a
-// firmware update runs it shows the update's progress bar (0 to 100 %) and a
-// note not to unplug anything, which stay in sight when the log's last line
-// has moved on.
+// firmware update runs it says what is happening: that a package is being
+// chosen while its dialog is open, then the update's progress bar (0 to
+// 100 %) and a note not to unplug anything, which stay in sight when the
+// log's last line has moved on; after a successful update, the full bar and
+// the log's closing line.
 //
 // It lies on the banner as its child and takes no clicks: presses, drags
 // and double clicks go on to the banner, which drags the window and opens
@@ -24,13 +26,17 @@ public:
     // `banner` is the bottom banner picture, laid out already.
     explicit StatusLine(QWidget* banner);
 
-    // Shows the progress bar at 0 % and the note in place of the hint.
+    // In place of the hint: that a package is being chosen.
     void beginUpdate();
+    // The progress bar and the note not to unplug anything.
     void showProgress(int percent);
     // Whether showProgress ran since beginUpdate.
     bool progressShown() const { return progressShown_; }
     // Back to the hint.
     void endUpdate();
+    // After endUpdate, in the hint's place until the next update or backup
+    // note: the bar at 100 % and `closingLine`, the update's last log line.
+    void showUpdated(const QString& closingLine);
 
     // The file last opened or saved; its name shows, its path in the tooltip.
     void showFile(const QString& path);
@@ -49,6 +55,7 @@ signals:
 
 private:
     void placeFile();
+    void showNote(const QString& text, int left, int right);
 
     QLabel* hint_;
     QProgressBar* progress_;
@@ -60,4 +67,5 @@ private:
     QString backupPath_;
     bool pendingShown_ = false;
     bool progressShown_ = false;
+    bool updating_ = false;  // from beginUpdate to endUpdate
 };

@@ -39,6 +39,7 @@ public:
 
     std::optional<PackageChoice> choosePackage() override { return listing_; }
     void showProgress(int percent, MessageLog&) override { log_.showProgress(percent); }
+    void showAllSent() override { log_.showProgress(100); }
 
 private:
     TerminalLog& log_;

@@ -3,7 +3,6 @@
 #include "boot_transport.h"
 #include "package_loader.h"
 
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -114,6 +113,7 @@ UpdateResult FirmwareUpdate::update() {
         host_.showProgress(static_cast<int>(j * 100 / lines), log_);
         host_.betweenPackets();
     }
+    host_.showAllSent();
     return ended(UpdateOutcome::Done);
 }
 

@@ -41,6 +41,10 @@ public:
     // Shows that `percent` of the listing is sent: by default the log's last
     // line becomes "<percent>%".
     virtual void showProgress(int percent, MessageLog& log);
+    // Once every listing line is sent and answered, before the closing lines.
+    // The log's last percentage stays what the update wrote (under 100); a
+    // progress display of the host's own ends at 100 % here.
+    virtual void showAllSent() {}
 };
 
 enum class UpdateOutcome {

@@ -52,8 +52,36 @@ void CheckBox::setEnabled(bool enabled) {
     notify();
 }
 
-SpinEdit::SpinEdit(double value, double min, double max, double increment, std::string displayFormat)
-    : value_(value), min_(min), max_(max), increment_(increment), displayFormat_(std::move(displayFormat)) {}
+SpinEdit::SpinEdit(double value, double min, double max, double increment, std::string displayFormat,
+                   StoredValue asStored)
+    : value_(value),
+      min_(min),
+      max_(max),
+      increment_(increment),
+      displayFormat_(std::move(displayFormat)),
+      asStored_(asStored) {}
+
+void SpinEdit::enter(double typed) {
+    if (!inUserRange(typed)) return;
+    // The field shows a kept value to its format's decimals; that text typed
+    // back names the value shown, not the rounded number (10.4 S of a kept
+    // 10.404 would otherwise be stored as 10.302).
+    if (stored(value_) == value_ && formatFixed(typed, decimals()) == formatFixed(value_, decimals())) return;
+    setValue(stored(typed));
+}
+
+void SpinEdit::step(int steps) {
+    if (steps == 0) return;
+    const double held = stored(value_);
+    double next = value_;
+    do {
+        next = std::clamp(next + steps * increment_, min_, max_);
+        if (stored(next) != held) {
+            setValue(stored(next));
+            return;
+        }
+    } while (steps > 0 ? next < max_ : next > min_);
+}
 
 void SpinEdit::setValue(double value) {
     if (value == value_) return;

@@ -6,7 +6,8 @@
 //   - CheckBox runs onClick on every change of its checked state, programmatic
 //     ones too, whether enabled or not;
 //   - SpinEdit keeps exactly the double it is handed (its range and display
-//     format are for user entry and display only);
+//     format are for user entry and display only); what a user enters or
+//     spins to becomes the value the servo keeps of it;
 //   - setting any control to the value it already has runs and notifies nothing.
 //
 // Two kinds of callback: the reaction (onChange / onClick) belongs to the
@@ -87,10 +88,24 @@ class SpinEdit : public Observable {
 public:
     // displayFormat is "0.0" style: digits after the point set the decimals
     // shown, anything after the number is a literal suffix ("0.0 S").
-    SpinEdit(double value, double min, double max, double increment, std::string displayFormat);
+    // What the servo keeps of a value: the value a read shows once it is
+    // stored (conversions.h). Without one every value is kept as it is.
+    using StoredValue = double (*)(double);
+
+    SpinEdit(double value, double min, double max, double increment, std::string displayFormat,
+             StoredValue asStored = nullptr);
 
     double value() const { return value_; }
     void setValue(double value);
+    // A value the user typed: outside the user range it is refused (the value
+    // stays); otherwise the control takes what the servo will keep of it, so
+    // the field shows what a Write stores (a store of it gives the same byte).
+    // The shown text of a kept value, typed back, keeps that value.
+    void enter(double typed);
+    // The spin arrows, `steps` increments up (negative: down), going on to
+    // the next value the servo keeps in that direction: an increment finer
+    // than the servo's step still moves. Stops at the user range's ends.
+    void step(int steps);
     double min() const { return min_; }
     double max() const { return max_; }
     double increment() const { return increment_; }
@@ -106,8 +121,11 @@ public:
     void setEnabled(bool enabled);
 
 private:
+    double stored(double value) const { return asStored_ ? asStored_(value) : value; }
+
     double value_, min_, max_, increment_;
     std::string displayFormat_;
+    StoredValue asStored_;
     bool enabled_ = true;
 };
 

@@ -36,12 +36,13 @@ public:
 
     ComboBox cbbLostPPM{{"Release", "Keep Position", "Go Neutral Position"}, 0};
 
-    SpinEdit edtL1Time{1.5, 0, 10.5, 0.2, "0.0 S"};
-    SpinEdit edtL2Time{5, 0, 10.5, 0.2, "0.0 S"};
-    SpinEdit edtL3Time{10.5, 0, 10.5, 0.2, "0.0 S"};
-    SpinEdit edtL1PWM{60, 29, 100, 0.1, "0.0 %"};
-    SpinEdit edtL2PWM{40, 29, 100, 0.1, "0.0 %"};
-    SpinEdit edtL3PWM{29, 29, 100, 0.1, "0.0 %"};
+    // The servo keeps times in 0.102 s steps and powers in 1/255 steps.
+    SpinEdit edtL1Time{1.5, 0, 10.5, 0.2, "0.0 S", timeAsStored};
+    SpinEdit edtL2Time{5, 0, 10.5, 0.2, "0.0 S", timeAsStored};
+    SpinEdit edtL3Time{10.5, 0, 10.5, 0.2, "0.0 S", timeAsStored};
+    SpinEdit edtL1PWM{60, 29, 100, 0.1, "0.0 %", powerAsStored};
+    SpinEdit edtL2PWM{40, 29, 100, 0.1, "0.0 %", powerAsStored};
+    SpinEdit edtL3PWM{29, 29, 100, 0.1, "0.0 %", powerAsStored};
 
     Label lbl1{""};  // pulse range; never visible
     Label lbl2{""};  // angle

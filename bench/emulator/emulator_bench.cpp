@@ -12,6 +12,8 @@
 #include "firmware/package_loader.h"
 #include "link/programmer.h"
 
+#include "scratch_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,25 +31,6 @@ namespace fs = std::filesystem;
 using namespace servoprog;
 
 const std::vector<std::uint8_t> kKey(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end());
-
-// A folder of its own for the packages and state files, removed at exit.
-struct Scratch {
-    Scratch() {
-        std::string name = (fs::temp_directory_path() / "servoprog-emulator-bench-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("no scratch folder");
-        dir = name;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    fs::path dir;
-};
-
-Scratch& scratch() {
-    static Scratch folder;
-    return folder;
-}
 
 // A listing of `kib` KiB of random bytes from address 0 for the default
 // bootloader (id 1A2B): header, erase line, 16-byte records, end record.

@@ -10,6 +10,8 @@
 #include "cipher/Xaes.h"
 #include "cipher/package_key.h"
 #include "emulator/emulator.h"
+#include "params/conversions.h"
+#include "params/parameter_image.h"
 #include "device/clock.h"
 
 #include <QAbstractButton>
@@ -31,6 +33,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -97,10 +100,21 @@ struct Rig {
     }
 };
 
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 }  // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
+
+    static constexpr QRect kScreen{0, 0, 1280, 1024};
 
     std::unique_ptr<Rig> rig;
     std::vector<Box> boxes;
@@ -151,8 +165,67 @@ class WindowTest : public QObject {
         QByteArray before;
     };
 
+    // The servo on the adapter has overload protection on, so that all the
+    // editor's controls take input; the editor shows it and holds no edits.
+    void plugInServoWithOverload() {
+        VirtualServoState servo = rig->emulator.servo().state();
+        servo.memory[offset::kFlags] |= FLAG_OVERLOAD;
+        rig->emulator.servo().setState(servo);
+        plugInServo();
+        QVERIFY(child<QCheckBox>("ckOLpro")->isChecked());
+        QVERIFY(!markShown());
+    }
+    // What every editor control of both pages shows.
+    QStringList editorValues() {
+        QStringList values;
+        for (QWidget* widget : rig->form->findChildren<QWidget*>()) {
+            if (const auto* bar = qobject_cast<QSlider*>(widget)) {
+                values << bar->objectName() + "=" + QString::number(bar->value());
+            } else if (const auto* box = qobject_cast<QCheckBox*>(widget)) {
+                values << box->objectName() + "=" + QString::number(box->isChecked());
+            } else if (const auto* list = qobject_cast<QComboBox*>(widget)) {
+                values << list->objectName() + "=" + QString::number(list->currentIndex());
+            } else if (const auto* edit = qobject_cast<QDoubleSpinBox*>(widget)) {
+                values << edit->objectName() + "=" + edit->text();
+            }
+        }
+        // Showing a page raises it, which reorders the children.
+        values.sort();
+        return values;
+    }
+    static const QStringList& wheelControls() {
+        static const QStringList names = {"rztrAngle",   "rztrNeutral", "rztrPWM",   "rztrDamping", "rztrSensi",
+                                          "ckSoftStart", "ckInv",       "ckNB",      "ckSSR",       "cbbLostPPM",
+                                          "ckOLpro",     "edtL1Time",   "edtL1PWM",  "edtL2Time",   "edtL2PWM",
+                                          "edtL3Time",   "edtL3PWM",    "rztr2",     "rztr3",       "ck1"};
+        return names;
+    }
+    // One notch of the wheel over the middle of `widget`, as the window
+    // system delivers it.
+    void wheel(QWidget* widget, int notches) {
+        QWidget& form = *rig->form;
+        const QPointF at = widget->mapTo(&form, QPointF(widget->rect().center()));
+        QWindowSystemInterface::handleWheelEvent(form.windowHandle(), at, form.windowHandle()->mapToGlobal(at), QPoint(),
+                                                 QPoint(0, 120 * notches));
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    // The screen's size and the part of it that windows may take, at once.
+    static void setScreen(const QRect& geometry, const QRect& available) {
+        QWindowSystemInterface::handleScreenGeometryChange(QGuiApplication::primaryScreen(), geometry, available);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    // Shows the page that holds `widget`.
+    void showPageOf(QWidget* widget) {
+        auto* pages = child<QStackedWidget>("cxpgcntrl1");
+        for (QWidget* page = widget; page != nullptr; page = page->parentWidget())
+            if (page->parentWidget() == pages) pages->setCurrentWidget(page);
+    }
+
 private slots:
     void initTestCase() {
+        // A desktop screen on which the window opens where it was designed to.
+        setScreen(
+kScreen, kScreen);
         // The faces the program draws with, as servoprog sets them up.
         theme::installFontSubstitutes();
         QStandardPaths::setTestModeEnabled(true);
@@ -738,11 +811,11 @@ private slots:
         QCOMPARE(child<QDoubleSpinBox>("edtL1PWM")->text(), "60.0 %");
         QCOMPARE(power.value(), 59.96);
 
-        // A user edit within range sets the control.
+        // A user edit within range sets the control, to what the servo keeps.
         auto* time = child<QDoubleSpinBox>("edtL2Time");
         type(time, "7.3");
-        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), 7.3);
-        QCOMPARE(time->text(), "7.3 S");
+        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
+        QCOMPARE(time->text(), "7.2 S");
 
         // A value from a servo below what a user may enter shows as it is,
         // and a user edit still has to stay within the range.
@@ -753,11 +826,11 @@ private slots:
         QCOMPARE(power.value(), 5.0);
         QCOMPARE(powerEdit->text(), "5.0 %");
         type(powerEdit, "45.5");
-        QCOMPARE(power.value(), 45.5);
+        QCOMPARE(power.value(), powerAsStored(45.5));
 
         clickBox("ckOLpro");
         for (const char* edit : edits) QVERIFY2(!child<QWidget>(edit)->isEnabled(), edit);
-        QCOMPARE(time->text(), "7.3 S");
+        QCOMPARE(time->text(), "7.2 S");
     }
 
     void lostSignalListBothWays() {
@@ -986,54 +1059,110 @@ private slots:
         QCOMPARE(rig->emulator.servo().state().memory[4], 120);
     }
 
-    // The banner line carries the progress bar and the note while the
-    // update runs; on success the bar ends at 100 %.
+    // The banner line says what the update does: while its dialog is open,
+    // that a package is being chosen; then the progress bar and the note;
+    // on success the bar ends at 100 % and stays with the closing line.
     void updateShowsItsProgressInTheBanner_data() {
         QTest::addColumn<bool>("choose");
         QTest::addColumn<int>("failingPacket");  // -1: none
         QTest::addColumn<QList<int>>("shown");
         QTest::addColumn<QString>("end");
-        QTest::newRow("success") << true << -1 << QList<int>{0, 33, 66, 100} << "Success Update!";
-        QTest::newRow("record refused") << true << 1 << QList<int>{0, 33} << "Error Update,please check connect.";
-        QTest::newRow("cancelled") << false << -1 << QList<int>{0} << "Error Update,please check connect.";
+        QTest::addColumn<QString>("noteAfter");  // empty: the hint is back
+        QTest::newRow("success") << true << -1 << QList<int>{0, 33, 66, 100} << "Success Update!"
+                                 << "Success Update!";
+        QTest::newRow("record refused") << true << 1 << QList<int>{0, 33} << "Error Update,please check connect."
+                                        << "";
+        QTest::newRow("cancelled") << false << -1 << QList<int>{0} << "Error Update,please check connect." << "";
     }
     void updateShowsItsProgressInTheBanner() {
         QFETCH(bool, choose);
         QFETCH(int, failingPacket);
         QFETCH(QList<int>, shown);
         QFETCH(QString, end);
+        QFETCH(QString, noteAfter);
         plugInServo();
         activate();
         if (failingPacket >= 0) rig->emulator.bootloader().overrideAnswer(std::size_t(failingPacket), 0x3E);
         if (choose) rig->answers = {makePackage()};
         auto* bar = child<QProgressBar>("pbUpdate");
+        auto* note = child<QLabel>("lblUpdateNote");
         QList<int> values;
         connect(bar, &QProgressBar::valueChanged, this, [&](int value) { values.append(value); });
-        bool barShown = false, noteShown = false, hintShown = true, commandsEnabled = true;
+        bool barShown = true, hintShown = true, commandsEnabled = true;
+        QString noteDuring;
         QWidget* focusDuring = nullptr;
         rig->duringDialog = [&] {
             focusDuring = QApplication::focusWidget();
             barShown = bar->isVisible();
-            noteShown = child<QLabel>("lblUpdateNote")->isVisible();
+            noteDuring = note->isVisible() ? note->text() : QString();
             hintShown = child<QLabel>("lblHint")->isVisible();
             commandsEnabled = child<QWidget>("vgbtnWrite")->isEnabled();
         };
+        QStringList noteSending;
+        QTimer::singleShot(0, rig->form.get(), [&] {
+            noteSending << note->text() << QString::number(bar->isVisible());
+        });
         click("vgbtnUPF");
 
         QCOMPARE(values, shown);
         QCOMPARE(log().last(), end);
-        QVERIFY(barShown);
-        QVERIFY(noteShown);
+        QVERIFY(!barShown);
+        QCOMPARE(noteDuring, "Choosing the firmware package to flash...");
         QVERIFY(!hintShown);
         QVERIFY(!commandsEnabled);
+        if (choose)
+            QCOMPARE(noteSending,
+                     QStringList({"Updating the firmware: do not unplug the adapter or the servo.", "1"}));
         // Not the log, which would show a text cursor.
         QCOMPARE(focusDuring, rig->form.get());
-        QVERIFY(!bar->isVisible());
-        QVERIFY(!child<QLabel>("lblUpdateNote")->isVisible());
-        QVERIFY(child<QLabel>("lblHint")->isVisible());
+        const bool updated = !noteAfter.isEmpty();
+        QCOMPARE(bar->isVisible(), updated);
+        if (updated) QCOMPARE(bar->value(), 100);
+        QCOMPARE(note->isVisible() ? note->text() : QString(), noteAfter);
+        QCOMPARE(child<QLabel>("lblHint")->isVisible(), !updated);
         QVERIFY(child<QWidget>("vgbtnWrite")->isEnabled());
         // The focus is back on the button, not on the log it moved to.
         QCOMPARE(QApplication::focusWidget(), child<QWidget>("vgbtnUPF"));
+    }
+
+    // A package longer than a hundred lines: the log's percentage line goes
+    // through every value as the update writes it, and so does the bar,
+    // which ends at 100 %.
+    void aLongUpdateShowsEveryPercentage() {
+        plugInServo();
+        const QString listing = path("listing.txt"), package = path("package.sfw");
+        {
+            std::ofstream out(listing.toStdString(), std::ios::binary);
+            out << "@1A2B\r\n$0000\r\n";
+            // Two bytes a record, each at an address of its own.
+            for (int i = 0; i < 298; ++i) {
+                const int address = 0x10 + 2 * i;
+                const int sum = 2 + (address >> 8) + (address & 0xFF) + 0xAA + 0x55;
+                out << QString::asprintf(":02%04X00AA55%02X\r\n", address, (0x100 - (sum & 0xFF)) & 0xFF).toStdString();
+            }
+        }
+        cipher::TXAes xs;
+        QVERIFY(xs.AESEncFile(listing.toStdString(), package.toStdString(), cipher::kFirmwarePackageKey.data()));
+        rig->answers = {package};
+        QList<int> bar;
+        connect(child<QProgressBar>("pbUpdate"), &QProgressBar::valueChanged, this,
+                [&](int value) { bar.append(value); });
+        QStringList percentages;
+        connect(child<QPlainTextEdit>("cxm1")->document(), &QTextDocument::contentsChanged, this, [&] {
+            const QString last = log().isEmpty() ? QString() : log().last();
+            if (last.endsWith('%') && (percentages.isEmpty() || percentages.last() != last)) percentages << last;
+        });
+        click("vgbtnUPF");
+
+        QCOMPARE(log().mid(log().size() - 3), QStringList({"Boot Version:V103", "99%", "Success Update!"}));
+        QList<int> everyValue;
+        QStringList everyLine;
+        for (int percent = 0; percent <= 99; ++percent) {
+            everyValue << percent;
+            everyLine << QString::number(percent) + "%";
+        }
+        QCOMPARE(percentages, everyLine);
+        QCOMPARE(bar, everyValue << 100);
     }
 
     void tabGoesThroughTheWindowInReadingOrder_data() {
@@ -1161,7 +1290,7 @@ private slots:
             click("vgbtnSave");
         }
         QTRY_COMPARE(rig->asked.size(), std::size_t{1});
-        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), 7.3);
+        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
         QVERIFY(QFile::exists(path("typed.svo")));
     }
 
@@ -1600,7 +1729,7 @@ private slots:
             // The window carries on, the edit still marked.
             QVERIFY(markShown());
             QCOMPARE(angle(), 200);
-            if (typed) QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), 7.3);
+            if (typed) QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
         }
     }
 
@@ -1702,6 +1831,174 @@ private slots:
         QCOMPARE(parsed.has_value(), valid);
         QCOMPARE(error.isEmpty(), valid);
         if (parsed) QCOMPARE(parsed->emulate ? QString::fromStdString(*parsed->emulate) : QString("-"), emulate);
+    }
+
+    // The wheel over a control without the focus changes nothing and takes
+    // no focus; once a click or Tab gave the control the focus, it moves it.
+    void theWheelMovesOnlyTheControlWithTheFocus() {
+        plugInServoWithOverload();
+        activate();
+        QWidget* read = child<QWidget>("vgbtnRead");
+        read->setFocus(Qt::OtherFocusReason);
+        const QStringList before = editorValues();
+        for (const QString& name : wheelControls()) {
+            QWidget* control = child<QWidget>(qPrintable(name));
+            showPageOf(control);
+            QVERIFY2(control->isVisible() && control->isEnabled(), qPrintable(name));
+            for (int notches : {1, -1, 3, -3}) wheel(control, notches);
+            QCOMPARE(editorValues(), before);
+            QVERIFY2(!markShown(), qPrintable(name));
+            QCOMPARE(QApplication::focusWidget(), read);
+        }
+
+        for (const QString& name : wheelControls()) {
+            if (name.startsWith("ck")) continue;  // check boxes ignore the wheel
+            QWidget* control = child<QWidget>(qPrintable(name));
+            showPageOf(control);
+            const QStringList unmoved = editorValues();
+            control->setFocus(name == "cbbLostPPM" ? Qt::TabFocusReason : Qt::MouseFocusReason);
+            bool moved = false;
+            for (int notches : {1, -1, -1}) {
+                wheel(control, notches);
+                moved = moved || editorValues() != unmoved;
+            }
+            QVERIFY2(moved, qPrintable(name));
+        }
+        QVERIFY(markShown());
+    }
+
+    // An overload value the servo cannot hold shows, once entered, as the
+    // servo keeps it; the Write stores the byte the typed value stored.
+    void overloadEntriesShowWhatTheServoKeeps() {
+        auto* time = child<QDoubleSpinBox>("edtL3Time");
+        auto* power = child<QDoubleSpinBox>("edtL3PWM");
+        // The design values, typed again as they show.
+        activate();
+        clickBox("ckOLpro");
+        type(time, "10.5");
+        type(power, "29.0");
+        QCOMPARE(time->text(), "10.4 S");
+        QCOMPARE(power->text(), "28.6 %");
+        // Leaving a field without typing keeps its value.
+        power->setFocus();
+        child<QWidget>("vgbtnRead")->setFocus();
+        QCOMPARE(power->text(), "28.6 %");
+        QCOMPARE(rig->form->programmer().editorA().edtL3PWM.value(), powerAsStored(29.0));
+
+        plugInServoWithOverload();
+        type(time, "10.5");
+        type(power, "29.0");
+        QCOMPARE(time->text(), "10.4 S");
+        QCOMPARE(power->text(), "28.6 %");
+        // Entered again as shown, they stay.
+        type(time, "10.4");
+        QCOMPARE(time->text(), "10.4 S");
+
+        // The arrows go on to the next value the servo keeps.
+        auto* level1 = child<QDoubleSpinBox>("edtL1PWM");
+        type(level1, "60.0");
+        QTest::keyClick(level1, Qt::Key_Up);
+        QCOMPARE(level1->text(), "60.4 %");
+        QTest::keyClick(level1, Qt::Key_Down);
+        QTest::keyClick(level1, Qt::Key_Down);
+        QCOMPARE(level1->text(), "59.6 %");
+
+        click("vgbtnWrite");
+        QCOMPARE(log().last(), "Success write parameter!");
+        const auto& memory = rig->emulator.servo().state().memory;
+        QCOMPARE(memory[offset::kOverloadTime1 + 4], timeToStore(10.5));
+        QCOMPARE(memory[offset::kOverloadPower1 + 4], powerToStore(29.0));
+        QCOMPARE(memory[offset::kOverloadTime1 + 4], 102);
+        QCOMPARE(memory[offset::kOverloadPower1 + 4], 73);
+        QCOMPARE(memory[offset::kOverloadPower1], 152);  // two steps below 60.0 % (153)
+    }
+
+    // The window opens at (200, 200) where it fits on the screen, and
+    // otherwise wholly inside the screen's available area.
+    void theWindowOpensInsideTheScreen_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("1280x1024") << QRect(0, 0, 1280, 1024) << QPoint(200, 200);
+        QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << QPoint(200, 191);
+        QTest::newRow("1024x768, panel at the bottom") << QRect(0, 0, 1024, 740) << QPoint(200, 163);
+        QTest::newRow("800x600, panel at the left") << QRect(60, 0, 740, 600) << QPoint(148, 23);
+        QTest::newRow("smaller than the window") << QRect(0, 24, 640, 456) << QPoint(0, 24);
+    }
+    void theWindowOpensInsideTheScreen() {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, position);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect full(0, 0, available.right() + 1, available.bottom() + 1);
+        setScreen(full, available);
+        QCOMPARE(screen->availableGeometry(), available);
+        rig = std::make_unique<Rig>();
+        const QPoint opened = rig->form->pos();
+        rig.reset();
+        setScreen(kScreen, kScreen);
+        QCOMPARE(opened, position);
+    }
+
+    // A list opened before the update began takes no click during it: the
+    // setting stays, and the editor holds no edit. (Disabling the editor
+    // closes the list; the input block drops a click into one still open.)
+    void aClickIntoAListOpenAsAnUpdateBeginsChangesNothing() {
+        plugInServo();
+        activate();
+        auto* list = child<QComboBox>("cbbLostPPM");
+        const int before = list->currentIndex();
+        list->showPopup();
+        QAbstractItemView* view = list->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const QPointF at = view->viewport()->mapTo(view->window(),
+                                                   QPointF(view->visualRect(view->model()->index(2, 0)).center()));
+        QWindow* popup = view->window()->windowHandle();
+        rig->answers = {makePackage()};
+        rig->duringDialog = [&] {
+            // Through the window system, as a mouse clicks: where the list is
+            // no longer open, the click reaches nothing; where it is, the
+            // update's input block must drop it.
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    popup, at, popup->mapToGlobal(at),
+                    type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton,
+                    Qt::LeftButton, type);
+        };
+        // As a shortcut would start it, with the list still open.
+        rig->form->imgUPFClick();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(log().last(), "Success Update!");
+        QCOMPARE(list->currentIndex(), before);
+        QCOMPARE(rig->form->programmer().editorA().cbbLostPPM.itemIndex(), before);
+        QVERIFY(!markShown());
+    }
+
+    // The log paints at once at most once a frame. Within the frame its
+    // text is current, and the paint follows with the next turn of events.
+    void theLogPaintsAtMostOnceAFrame() {
+        QVERIFY(QTest::qWaitForWindowExposed(rig->form.get()));
+        auto* pane = rig->form->findChild<LogPane*>("cxm1");
+        std::chrono::steady_clock::time_point now;
+        pane->setPacer(FramePacer(std::chrono::milliseconds(16), [&] { return now; }));
+        PaintCounter counter;
+        pane->viewport()->installEventFilter(&counter);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+
+        pane->appendLine("first");
+        pane->repaintNow();
+        QCOMPARE(counter.paints, 1);
+        now += std::chrono::milliseconds(15);
+        pane->appendLine("second");
+        pane->repaintNow();
+        QCOMPARE(counter.paints, 1);
+        QCOMPARE(pane->lines().mid(pane->lines().size() - 2), QStringList({"first", "second"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 2);
+        now += std::chrono::milliseconds(1);
+        pane->appendLine("third");
+        pane->repaintNow();
+        QCOMPARE(counter.paints, 3);
     }
 
     void exitClosesAndReleasesTheAdapter() {

@@ -58,6 +58,8 @@ TEST_F(ServoctlUpdate, FlashEqualsTheBinaryAfterAnUpdateFromAnObjcopyListing) {
     ASSERT_EQ(update.exitCode, 0) << update.err;
     EXPECT_NE(update.err.find("Boot Version:V103\n"), std::string::npos) << update.err;
     EXPECT_NE(update.err.find("\nSuccess Update!\n"), std::string::npos) << update.err;
+    // The progress ends at 100 % before the closing line.
+    EXPECT_NE(update.err.find("%\n100%\nSuccess Update!\n"), std::string::npos) << update.err;
 
     const Outcome exported = servoctl({"--emulate=servo.json", "flash-export", "flash.hex"});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;

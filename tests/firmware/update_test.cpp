@@ -89,6 +89,21 @@ TEST_F(UpdateTest, ProgressForAListingOf200LinesEndsAt99) {
     EXPECT_EQ(host.log, (Log{kVersion, "99%", "Success Update!"}));
 }
 
+// The host hears once that every line went through, after the last
+// percentage and before the closing lines; not where a line failed.
+TEST_F(UpdateTest, TheHostHearsThatAllIsSentAfterTheLastLine) {
+    offer(kThreeLines);
+    update.run();
+    EXPECT_EQ(host.allSent, (std::vector<Log>{{kVersion, "66%"}}));
+}
+
+TEST_F(UpdateTest, AFailedLineLeavesTheHostWithoutAllSent) {
+    emulator.bootloader().overrideAnswer(1, 0x3E);
+    offer(kThreeLines);
+    EXPECT_EQ(update.run().outcome, UpdateOutcome::WriteFailed);
+    EXPECT_TRUE(host.allSent.empty());
+}
+
 TEST_F(UpdateTest, LineKindsDecideThePackets) {
     const struct {
         std::string listing;

@@ -1,5 +1,6 @@
 #include "params/family_a_editor.h"
 #include "params/family_b_editor.h"
+#include "params/conversions.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,63 @@ TEST(FamilyAEditor, StartsWithTheDesignValuesAndLabels) {
         shown.push_back(edit->displayText());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"60.0 %", "1.5 S", "40.0 %", "5.0 S", "29.0 %", "10.5 S"}));
+}
+
+// A typed overload value shows as the servo keeps it, and stores the byte
+// the typed value itself would have stored.
+TEST(FamilyAEditor, OverloadEntriesShowWhatTheServoKeeps) {
+    FamilyAEditor e;
+    e.edtL3Time.enter(10.5);
+    e.edtL3PWM.enter(29.0);
+    EXPECT_EQ(e.edtL3Time.displayText(), "10.4 S");
+    EXPECT_EQ(e.edtL3PWM.displayText(), "28.6 %");
+    // What they show, typed back, names the value kept.
+    e.edtL3Time.enter(10.4);
+    e.edtL3PWM.enter(28.6);
+    EXPECT_EQ(e.edtL3Time.value(), timeToShow(102));
+    EXPECT_EQ(e.edtL3PWM.value(), powerToShow(73));
+
+    for (int tenths = 0; tenths <= 105; ++tenths) {
+        const double typed = tenths / 10.0;
+        e.edtL1Time.enter(typed);
+        EXPECT_EQ(timeToStore(e.edtL1Time.value()), timeToStore(typed)) << typed;
+        EXPECT_EQ(e.edtL1Time.value(), timeToShow(timeToStore(typed))) << typed;
+    }
+    for (int tenths = 290; tenths <= 1000; ++tenths) {
+        const double typed = tenths / 10.0;
+        e.edtL1PWM.enter(typed);
+        EXPECT_EQ(powerToStore(e.edtL1PWM.value()), powerToStore(typed)) << typed;
+        EXPECT_EQ(e.edtL1PWM.value(), powerToShow(powerToStore(typed))) << typed;
+    }
+}
+
+// The arrows move by their increment and on to the next value the servo
+// keeps, so the power's 0.1 steps, finer than its 1/255, still move it.
+TEST(FamilyAEditor, OverloadArrowsReachTheNextKeptValue) {
+    FamilyAEditor e;
+    const struct {
+        SpinEdit& edit;
+        double start;
+        int steps;
+        const char* shown;
+    } cases[] = {
+        {e.edtL1PWM, 60.0, 1, "60.4 %"},
+        {e.edtL1PWM, 60.0, -1, "59.6 %"},
+        {e.edtL1PWM, powerToShow(73), 1, "29.0 %"},
+        {e.edtL1PWM, 29.0, -1, "29.0 %"},
+        {e.edtL1PWM, 100.0, 1, "100.0 %"},
+        {e.edtL1PWM, powerToShow(254), 1, "100.0 %"},
+        {e.edtL1Time, 1.5, 1, "1.6 S"},
+        {e.edtL1Time, 1.5, -1, "1.2 S"},
+        {e.edtL1Time, 10.5, 1, "10.5 S"},
+        {e.edtL1Time, 0.0, -1, "0.0 S"},
+        {e.edtL1Time, 26.0, -1, "10.4 S"},
+    };
+    for (const auto& c : cases) {
+        c.edit.setValue(c.start);
+        c.edit.step(c.steps);
+        EXPECT_EQ(c.edit.displayText(), c.shown) << c.start << " by " << c.steps;
+    }
 }
 
 TEST(FamilyAEditor, ValueLabelsFollowTheirBars) {

@@ -31,6 +31,7 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
     std::function<void()> onChoose;
     std::function<void()> onBetween;
     std::vector<int> progress;
+    std::vector<std::vector<std::string>> allSent;
 
     void append(const std::string& line) override { log.push_back(line); }
     void clear() override { log.clear(); }
@@ -59,6 +60,8 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
         progress.push_back(percent);
         UpdateHost::showProgress(percent, messages);
     }
+    // The log as it stood each time the host heard that all was sent.
+    void showAllSent() override { allSent.push_back(log); }
 
     std::string last() const { return log.empty() ? "" : log.back(); }
 
