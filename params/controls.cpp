@@ -1,7 +1,6 @@
 #include "controls.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
 namespace servoprog {
@@ -103,13 +102,6 @@ void Label::setVisible(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
     notify();
-}
-
-std::string formatFixed(double value, int decimals) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) return "?";
-    return std::string(buffer, result.ptr);
 }
 
 }  // namespace servoprog

@@ -2,7 +2,6 @@
 
 #include "parameter_image.h"
 
-#include <charconv>
 #include <initializer_list>
 #include <type_traits>
 
@@ -90,12 +89,6 @@ const std::vector<EditorSetting<B>>& familyBSettings() {
         {"proptl", &B::rztr2, "0.1 s", bytes({offset::kOverloadTime1})},
     };
     return settings;
-}
-
-std::string shortestText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }
 
 std::string settingValueText(const A& editor, const EditorSetting<A>& setting) { return valueText(editor, setting); }

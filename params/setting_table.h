@@ -32,6 +32,7 @@
 // in the shortest form that reads back as the same double, '.' as the point.
 #pragma once
 
+#include "decimal_text.h"
 #include "family_a_editor.h"
 #include "family_b_editor.h"
 
@@ -60,9 +61,6 @@ struct EditorSetting {
 
 const std::vector<EditorSetting<FamilyAEditor>>& familyASettings();
 const std::vector<EditorSetting<FamilyBEditor>>& familyBSettings();
-
-// A double in the shortest text that reads back as the same double.
-std::string shortestText(double value);
 
 std::string settingValueText(const FamilyAEditor& editor, const EditorSetting<FamilyAEditor>& setting);
 std::string settingValueText(const FamilyBEditor& editor, const EditorSetting<FamilyBEditor>& setting);
