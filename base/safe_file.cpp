@@ -1,5 +1,7 @@
 #include "safe_file.h"
 
+#include "file_calls.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -27,7 +29,7 @@ std::array<struct sigaction, kCleanupSignals.size()> previousActions{};
 
 std::atomic<int (*)(int)> syncFile{nullptr};
 std::atomic<int (*)(char*, int)> createFile{nullptr};
-mode_t newFileMode = 0644;
+mode_t newMode = 0644;
 
 extern "C" void removeTemporariesThenGoOn(int signal) {
     for (auto& slot : liveTemporaries)
@@ -47,9 +49,7 @@ extern "C" void removeTemporariesThenGoOn(int signal) {
 void installOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        newFileMode = 0666 & ~mask;
+        newMode = newFileMode();
         for (std::size_t i = 0; i < kCleanupSignals.size(); ++i) {
             struct sigaction current {};
             if (::sigaction(kCleanupSignals[i], nullptr, &current) != 0) continue;
@@ -114,7 +114,7 @@ SafeFile::SafeFile(std::filesystem::path target) : target_(std::move(target)), d
         for (int signal : kCleanupSignals) sigaddset(&cleanup, signal);
         ::pthread_sigmask(SIG_BLOCK, &cleanup, &previous);
         int (*create)(char*, int) = createFile.load();
-        fd_ = create ? create(temporary_.data(), O_CLOEXEC) : ::mkostemp(temporary_.data(), O_CLOEXEC);
+        fd_ = create ? create(temporary_.data(), O_CLOEXEC) : createTemporaryFile(temporary_.data(), O_CLOEXEC);
         if (fd_ >= 0) slot_ = takeSlot(temporary_.c_str());
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
@@ -170,7 +170,7 @@ void SafeFile::seal() {
         ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
         // Not ours to give: the new file stays this process's.
     }
-    const mode_t mode = replaces ? (existing.st_mode & 07777) : newFileMode;
+    const mode_t mode = replaces ? (existing.st_mode & 07777) : newMode;
     if (::fchmod(fd_, mode) != 0) fail(errno);
     int (*sync)(int) = syncFile.load();
     if ((sync ? sync(fd_) : ::fsync(fd_)) != 0) fail(errno);
@@ -201,14 +201,7 @@ bool SafeFile::commitNew() {
         discard();
         return false;
     }
-    int result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-        // A file system without the no-replace rename: a hard link refuses
-        // an existing name just as well.
-        result = ::link(temporary_.c_str(), destination_.c_str());
-        if (result == 0) ::unlink(temporary_.c_str());
-    }
-    if (result != 0) {
+    if (renameNoReplace(temporary_.c_str(), destination_.c_str()) != 0) {
         if (errno != EEXIST) fail(errno);
         discard();
         return false;

@@ -1,9 +1,11 @@
 // The HID controller for virtual devices. Plug and unplug are queued and
 // delivered by start() or processPendingEvents(), never in the middle of a
-// transfer, the way hot-plug events reach the real controller. An eventfd
-// becomes readable while events are queued, so a window can watch it like
-// the real backend's monitor.
+// transfer, the way hot-plug events reach the real controller. A descriptor
+// (event_notifier.h) becomes readable while events are queued, so a window
+// can watch it like the real backend's monitor.
 #pragma once
+
+#include "event_notifier.h"
 
 #include "device/hid_controller.h"
 
@@ -15,8 +17,7 @@ namespace servoprog {
 
 class VirtualController final : public HidController {
 public:
-    VirtualController();
-    ~VirtualController() override;
+    VirtualController() = default;
     VirtualController(const VirtualController&) = delete;
     VirtualController& operator=(const VirtualController&) = delete;
 
@@ -24,7 +25,7 @@ public:
     void unplug(const std::string& path);
 
     void start() override;
-    int eventFd() const override { return fd_; }
+    int eventFd() const override { return notifier_.fd(); }
     void processPendingEvents() override;
     bool hasPendingEvents() const { return !queue_.empty(); }
 
@@ -33,11 +34,10 @@ private:
         std::shared_ptr<HidDevice> arriving;  // null for an unplug
         std::string path;
     };
-    void signal();
 
     std::deque<Event> queue_;
     bool started_ = false;
-    int fd_ = -1;
+    EventNotifier notifier_;
 };
 
 }  // namespace servoprog

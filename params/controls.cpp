@@ -1,6 +1,5 @@
 #include "controls.h"
 
-#include "number_text.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -133,7 +132,5 @@ void Label::setVisible(bool visible) {
     visible_ = visible;
     notify();
 }
-
-std::string formatFixed(double value, int decimals) { return decimalText(value, decimals); }
 
 }  // namespace servoprog

@@ -17,6 +17,8 @@
 // Controls are neither copyable nor movable: reactions capture their editor.
 #pragma once
 
+#include "decimal_text.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -159,9 +161,5 @@ private:
     std::string text_;
     bool visible_ = true;
 };
-
-// One decimal, '.' as the point, whatever the process locale says; the value
-// labels and the command line use it.
-std::string formatFixed(double value, int decimals);
 
 }  // namespace servoprog

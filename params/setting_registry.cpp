@@ -1,7 +1,7 @@
 #include "setting_registry.h"
 
 #include "conversions.h"
-#include "number_text.h"
+#include "decimal_text.h"
 
 #include <initializer_list>
 #include <stdexcept>
@@ -137,13 +137,13 @@ bool isEnabled(const Settings& settings, SettingId id) {
 
 std::string shownText(const Setting& setting, double value) {
     if (!setting.words.empty()) return std::string(setting.words.at(static_cast<std::size_t>(value)));
-    return decimalText(value * setting.shown.times / setting.shown.per, setting.shown.decimals) +
+    return formatFixed(value * setting.shown.times / setting.shown.per, setting.shown.decimals) +
            std::string(setting.shown.suffix);
 }
 
 std::string valueText(const Setting& setting, double value) {
     if (setting.kind == SettingKind::Flag) return value != 0 ? "true" : "false";
-    return decimalText(value, setting.decimals);
+    return formatFixed(value, setting.decimals);
 }
 
 std::string labelText(const Settings& settings, SettingId id) {

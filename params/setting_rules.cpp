@@ -1,7 +1,7 @@
 #include "setting_rules.h"
 
 #include "conversions.h"
-#include "number_text.h"
+#include "decimal_text.h"
 #include "setting_registry.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ double accepted(const Setting& entry, double value) {
     if (value != std::trunc(value)) throw std::invalid_argument(name + " takes a whole number");
     if (entry.kind == SettingKind::Range) return std::clamp(value, entry.min, entry.max);
     if (value < 0 || value >= static_cast<double>(entry.words.size()))
-        throw std::out_of_range(name + " has no item " + decimalText(value, 0));
+        throw std::out_of_range(name + " has no item " + formatFixed(value, 0));
     return value;
 }
 

@@ -1,10 +1,8 @@
 #include "setting_table.h"
 
 #include "conversions.h"
-#include "number_text.h"
 #include "setting_registry.h"
 
-#include <charconv>
 #include <type_traits>
 
 namespace servoprog {
@@ -67,12 +65,6 @@ const std::vector<EditorSetting<B>>& familyBSettings() {
     return settings;
 }
 
-std::string shortestText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 namespace {
 constexpr std::string_view kSeconds = "s";
 constexpr std::string_view kPercent = "%";
@@ -85,7 +77,7 @@ int unitDecimals(std::string_view unit) {
     return 0;
 }
 
-std::string unitText(double value, std::string_view unit) { return decimalText(value, unitDecimals(unit)); }
+std::string unitText(double value, std::string_view unit) { return formatFixed(value, unitDecimals(unit)); }
 
 double valueAsStored(double value, std::string_view unit) {
     if (unit == kSeconds) return timeAsStored(value);

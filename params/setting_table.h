@@ -34,6 +34,7 @@
 // JSON value.
 #pragma once
 
+#include "decimal_text.h"
 #include "family_a_editor.h"
 #include "family_b_editor.h"
 #include "parameter_image.h"
@@ -57,9 +58,6 @@ struct EditorSetting {
 
 const std::vector<EditorSetting<FamilyAEditor>>& familyASettings();
 const std::vector<EditorSetting<FamilyBEditor>>& familyBSettings();
-
-// A double in the shortest text that reads back as the same double.
-std::string shortestText(double value);
 
 // The digits after the point that the registry prints a value in `unit`
 // with (setting_registry.h); none for a unit no setting there has.

@@ -16,9 +16,17 @@ protected:
         return std::make_shared<VirtualAdapter>(servo, clock, path, vid, pid);
     }
 
+    // Whether a window watching the controller would wake: its descriptor
+    // is readable. A WebAssembly module has no descriptor; there the page
+    // asks whether events wait.
     bool readable() const {
+#ifdef __EMSCRIPTEN__
+        EXPECT_EQ(controller.eventFd(), -1);
+        return controller.hasPendingEvents();
+#else
         pollfd p{controller.eventFd(), POLLIN, 0};
         return ::poll(&p, 1, 0) == 1;
+#endif
     }
 
     ManualClock clock;
