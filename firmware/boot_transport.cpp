@@ -16,13 +16,7 @@ constexpr std::size_t kHelloPacketLength = 5;
 bool SendBootPacket(Transport& transport, std::uint8_t command, std::span<const std::uint8_t> packet) {
     if (!transport.state().LinkUp) return false;
     if (packet.size() == kHelloPacketLength) packet = packet.subspan(1);
-    packet = packet.first(std::min(packet.size(), kReportSize - CommandReport::kBootPayload));
-    Report& report = transport.commandBuffer();
-    report[CommandReport::kReportId] = kCommandReportId;
-    report[CommandReport::kCommand] = command;
-    report[CommandReport::kBootLength] = static_cast<std::uint8_t>(packet.size());
-    std::copy(packet.begin(), packet.end(), report.begin() + CommandReport::kBootPayload);
-    return transport.sendCommand();
+    return transport.sendBootCommand(command, packet);
 }
 
 std::size_t ReceiveBootReply(Transport& transport, std::span<std::uint8_t> buffer) {

@@ -1,11 +1,10 @@
-// The bootloader commands on the link's shared command and reply buffers.
-//
-// Boot command report: byte 0 = 4, byte 1 = CMD_BOOT_*, byte 2 = payload
-// length, payload from byte 3; the bytes after the payload keep what earlier
-// commands left in the shared buffer. Boot reply: accepted when byte 1 is not
-// 0 and byte 2 is 0; its data start at byte 5. Every transfer does nothing
-// while LinkState::LinkUp is clear, so an adapter unplugged during the update
-// ends it through a failed read rather than a write to a stale device.
+// The bootloader commands, sent through the link's transport: it frames each
+// packet as a boot command (link/report_frames.h) in its shared command
+// buffer and reads the reply into its shared reply buffer. Boot reply:
+// accepted when byte 1 is not 0 and byte 2 is 0; its data start at byte 5.
+// Every transfer does nothing while LinkState::LinkUp is clear, so an adapter
+// unplugged during the update ends it through a failed read rather than a
+// write to a stale device.
 #pragma once
 
 #include "link/transport.h"

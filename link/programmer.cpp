@@ -163,18 +163,14 @@ PollOutcome Programmer::poll() {
     }
     state_.PollBusy = true;
 
-    // The identity query has buffers of its own: it must not disturb what the
-    // shared command buffer carries after its payload.
-    Report query{};
-    query[CommandReport::kReportId] = kCommandReportId;
-    query[CommandReport::kCommand] = CMD_IDENTIFY;
-    query[CommandReport::kLength] = IdentityReply::kSize;
-    if (!state_.ClaimedDevice->writeReport(query)) {
+    // The identity exchange keeps off the shared buffers: a tick between two
+    // commands must not change what the next one carries after its payload.
+    if (!transport_.sendIdentityQuery()) {
         reportMissingPermission();
         return PollOutcome::ExchangeFailed;
     }
     Report reply{};
-    if (!state_.ClaimedDevice->readReport(reply, kIdentityReplyTimeout)) return PollOutcome::ExchangeFailed;
+    if (!transport_.receiveReply(reply, kIdentityReplyTimeout)) return PollOutcome::ExchangeFailed;
 
     const auto identity = IdentityReply::fromBytes(reply.data() + ReplyReport::kData);
     if (reply[ReplyReport::kAcknowledge] != 1 || reply[ReplyReport::kError] != 0) {
@@ -208,7 +204,9 @@ PollOutcome Programmer::poll() {
 
 void Programmer::reportMissingPermission() {
     // The poll repeats every tick; the user needs the advice once per adapter.
-    if (permissionReported_ || state_.ClaimedDevice->lastError() != DeviceError::PermissionDenied) return;
+    if (permissionReported_ || !state_.ClaimedDevice ||
+        state_.ClaimedDevice->lastError() != DeviceError::PermissionDenied)
+        return;
     permissionReported_ = true;
     log_.append(permissionHint(state_.ClaimedDevice->path()));
 }

@@ -1,5 +1,7 @@
 #include "transport.h"
 
+#include "report_frames.h"
+
 #include "device/timeouts.h"
 
 #include <algorithm>
@@ -7,30 +9,31 @@
 
 namespace servoprog {
 
-bool Transport::sendCommand() {
-    return state_.ClaimedDevice && state_.ClaimedDevice->writeReport(command_);
+bool Transport::send(const Report& report) {
+    return state_.ClaimedDevice && state_.ClaimedDevice->writeReport(report);
 }
 
-bool Transport::receiveReply(std::chrono::milliseconds timeout) {
-    return state_.ClaimedDevice && state_.ClaimedDevice->readReport(reply_, timeout);
+bool Transport::receiveReply(Report& reply, std::chrono::milliseconds timeout) {
+    return state_.ClaimedDevice && state_.ClaimedDevice->readReport(reply, timeout);
 }
 
-// One paced exchange per chunk; the address counter is wider than the 16 bits
-// sent, so a transfer past 0xFFFF wraps on the wire. `step` does the chunk's
-// exchange and returns false to end the transfer.
+bool Transport::sendBootCommand(std::uint8_t command, std::span<const std::uint8_t> payload) {
+    frameBootCommand(command_, command, payload);
+    return send(command_);
+}
+
+bool Transport::sendIdentityQuery() { return send(identityQuery()); }
+
+// One paced exchange per chunk. `step` frames and exchanges the chunk and
+// returns false to end the transfer.
 template <typename Step>
-bool Transport::chunked(std::uint8_t command, std::uint32_t address, std::uint16_t length, Step step) {
+bool Transport::chunked(std::uint32_t address, std::uint16_t length, Step step) {
     std::size_t offset = 0;
     std::size_t remaining = length;
     while (remaining > 0) {
         const auto chunk = static_cast<std::uint8_t>(std::min(remaining, CommandReport::kMaxChunk));
         clock_.sleep(kChunkPause);
-        command_[CommandReport::kReportId] = kCommandReportId;
-        command_[CommandReport::kCommand] = command;
-        command_[CommandReport::kAddressHigh] = static_cast<std::uint8_t>(address >> 8);
-        command_[CommandReport::kAddressLow] = static_cast<std::uint8_t>(address);
-        command_[CommandReport::kLength] = chunk;
-        if (!step(offset, chunk)) return false;
+        if (!step(static_cast<std::uint16_t>(address), offset, chunk)) return false;
         address += chunk;
         offset += chunk;
         remaining -= chunk;
@@ -40,8 +43,9 @@ bool Transport::chunked(std::uint8_t command, std::uint32_t address, std::uint16
 
 bool Transport::ReadServoMemory(std::uint8_t command, std::uint16_t address, std::uint8_t* destination,
                                 std::uint16_t length) {
-    return chunked(command, address, length, [&](std::size_t offset, std::uint8_t chunk) {
-        if (!sendCommand() || !receiveReply(kMemoryReplyTimeout)) return false;
+    return chunked(address, length, [&](std::uint16_t at, std::size_t offset, std::uint8_t chunk) {
+        frameMemoryChunk(command_, command, at, chunk);
+        if (!send(command_) || !receiveReply(kMemoryReplyTimeout)) return false;
         if (!acceptedWithoutError(reply_)) return false;
         std::memcpy(destination + offset, reply_.data() + ReplyReport::kData, chunk);
         return true;
@@ -50,9 +54,9 @@ bool Transport::ReadServoMemory(std::uint8_t command, std::uint16_t address, std
 
 bool Transport::WriteServoMemory(std::uint8_t command, std::uint16_t address, const std::uint8_t* source,
                                  std::uint16_t length) {
-    return chunked(command, address, length, [&](std::size_t offset, std::uint8_t chunk) {
-        std::memcpy(command_.data() + CommandReport::kData, source + offset, chunk);
-        if (!sendCommand() || !receiveReply(kMemoryReplyTimeout)) return false;
+    return chunked(address, length, [&](std::uint16_t at, std::size_t offset, std::uint8_t chunk) {
+        frameMemoryChunk(command_, command, at, chunk, source + offset);
+        if (!send(command_) || !receiveReply(kMemoryReplyTimeout)) return false;
         return reply_[ReplyReport::kAcknowledge] != 0;
     });
 }

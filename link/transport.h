@@ -1,16 +1,16 @@
 // Report transport over the claimed adapter: one shared command buffer, one
-// shared reply buffer, and the chunked memory transfers built on them.
+// shared reply buffer, the chunked memory transfers and the boot commands
+// built on them, and the presence poll's identity exchange beside them.
 //
-// Ownership: the Transport owns both 64-byte buffers; it borrows the device
-// from LinkState::ClaimedDevice at each exchange, never changes the state and
-// never consults the other flags (callers do). The bootloader transport uses the same buffers
-// through commandBuffer()/replyBuffer() and the raw sendCommand() and
-// receiveReply() steps.
+// Ownership: the Transport owns both 64-byte buffers and is the only writer
+// of the command buffer, always through a builder of link/report_frames.h;
+// the reply buffer is read-only to others. It borrows the device from
+// LinkState::ClaimedDevice at each exchange, never changes the state and
+// never consults the other flags (callers do).
 //
-// Memory chunk framing: byte 0 = 4, byte 1 = command, bytes 2-3 = address
-// (big-endian, low 16 bits of a wider counter), byte 4 = chunk length
-// (at most 59), bytes 5.. = data for writes. Bytes after the chunk's data are
-// left as the previous command left them. Every chunk is preceded by a 25 ms
+// Memory transfers go in chunks of at most 59 bytes, each framed by
+// frameMemoryChunk with the low 16 bits of a wider address counter, so a
+// transfer past 0xFFFF wraps on the wire. Every chunk is preceded by a 25 ms
 // pause through the Clock.
 #pragma once
 
@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 
 namespace servoprog {
 
@@ -36,14 +37,19 @@ public:
     bool WriteServoMemory(std::uint8_t command, std::uint16_t address, const std::uint8_t* source,
                           std::uint16_t length);
 
-    Report& commandBuffer() { return command_; }
-    const Report& replyBuffer() const { return reply_; }
+    // Frames a boot command in the shared command buffer (frameBootCommand)
+    // and writes it to the claimed device; false without one.
+    bool sendBootCommand(std::uint8_t command, std::span<const std::uint8_t> payload);
+    // Writes the poll's zeroed identity query (identityQuery), leaving the
+    // shared command buffer as it is; false without a claimed device.
+    bool sendIdentityQuery();
 
-    // Writes the command buffer to the claimed device; false without one.
-    bool sendCommand();
-    // Reads one report into the reply buffer; false without a device, on an
-    // I/O error, or when nothing arrives within `timeout`.
-    bool receiveReply(std::chrono::milliseconds timeout);
+    // Reads one report into the shared reply buffer, or into `reply`, which
+    // leaves the shared one as it is; false without a device, on an I/O
+    // error, or when nothing arrives within `timeout`.
+    bool receiveReply(std::chrono::milliseconds timeout) { return receiveReply(reply_, timeout); }
+    bool receiveReply(Report& reply, std::chrono::milliseconds timeout);
+    const Report& replyBuffer() const { return reply_; }
 
     // A reply that memory reads and bootloader replies accept.
     static bool acceptedWithoutError(const Report& reply) {
@@ -53,8 +59,9 @@ public:
     const LinkState& state() const { return state_; }
 
 private:
+    bool send(const Report& report);
     template <typename Step>
-    bool chunked(std::uint8_t command, std::uint32_t address, std::uint16_t length, Step step);
+    bool chunked(std::uint32_t address, std::uint16_t length, Step step);
 
     const LinkState& state_;
     Clock& clock_;

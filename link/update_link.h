@@ -1,5 +1,5 @@
 // What the firmware update may use of the link, handed out by the
-// Programmer: the transport and its shared buffers, the flags to read, the
+// Programmer: the transport for its boot commands, the flags to read, the
 // clock for its pause, and the one change it asks of the flags once a new
 // firmware is in (Programmer::firmwareReplaced).
 #pragma once

@@ -3,6 +3,7 @@
 #include "firmware/package_check.h"
 #include "firmware/package_loader.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -77,6 +78,34 @@ TEST_F(UpdateTest, WireCarriesTheHelloPayloadPauseAndAScrambledPad) {
         }
         EXPECT_NE(write[3 + i] ^ pad, 0xFF) << "fill byte " << i;
     }
+}
+
+// Memory chunks and boot commands share the link's command buffer and leave
+// what they do not fill: the hello after a Write carries the Write's tail,
+// and the poll's image read after the exit command carries the exit's.
+TEST_F(UpdateTest, BootCommandsAndMemoryChunksCarryEachOthersTails) {
+    ASSERT_EQ(programmer.read().outcome, ReadOutcome::Done);
+    ASSERT_EQ(programmer.write(), WriteOutcome::Done);
+    programmer.pollTick();
+    offer("@1A2B\n:02001000AA55EF");
+    ASSERT_EQ(update.run().outcome, UpdateOutcome::Done);
+    ASSERT_EQ(programmer.pollTick(), PollOutcome::Arrived);
+
+    const auto commands = emulator.adapterDevice()->commands();
+    const auto first = [&](std::uint8_t command) {
+        return *std::find_if(commands.begin(), commands.end(), [&](const Report& r) { return r[1] == command; });
+    };
+    const auto last = [&](std::uint8_t command) {
+        return *std::find_if(commands.rbegin(), commands.rend(), [&](const Report& r) { return r[1] == command; });
+    };
+    const Report write = last(CMD_WRITE_MEMORY), hello = first(kHello);
+    const Report exit = last(kExit), read = last(CMD_READ_MEMORY);
+    EXPECT_EQ(std::vector<std::uint8_t>(hello.begin(), hello.begin() + 7),
+              (std::vector<std::uint8_t>{4, kHello, 4, 1, 2, 3, 4}));
+    EXPECT_TRUE(std::equal(hello.begin() + 7, hello.end(), write.begin() + 7)) << "the hello carries the Write's tail";
+    EXPECT_NE(std::count(write.begin() + 7, write.end(), 0), 64 - 7) << "a tail that shows";
+    EXPECT_EQ(read[4], 36) << "the image's second chunk";
+    EXPECT_TRUE(std::equal(read.begin() + 5, read.end(), exit.begin() + 5)) << "the chunk carries the exit's tail";
 }
 
 TEST_F(UpdateTest, ProgressForAListingOf200LinesEndsAt99) {

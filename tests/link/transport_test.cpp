@@ -1,9 +1,11 @@
-// Chunked memory transfers through the virtual servo, paced by a manual clock.
+// Chunked memory transfers, boot commands and the poll's identity exchange
+// through the virtual servo, paced by a manual clock.
 #include "emulator/virtual_adapter.h"
 #include "link/transport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -140,6 +142,71 @@ TEST_F(TransportTest, BytesAfterTheChunkKeepWhatTheLastCommandLeft) {
     for (std::size_t i = 5; i < 64; ++i) EXPECT_EQ(commands[2][i], commands[1][i]) << "byte " << i;
 }
 
+// Memory chunks and boot commands share the command buffer, and neither
+// clears what it does not fill: a shorter command after a longer one carries
+// the longer one's tail, from `tail` to byte 63. The poll's identity exchange
+// between them changes nothing of that.
+struct TailCase {
+    const char* name;
+    std::function<void(Transport&)> longer;
+    std::function<void(Transport&)> shorter;
+    std::size_t tail;
+};
+
+void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
+
+class TailTest : public TransportTest, public ::testing::WithParamInterface<TailCase> {};
+
+std::vector<std::uint8_t> counting(std::size_t size, std::uint8_t first) {
+    std::vector<std::uint8_t> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+TEST_P(TailTest, ShorterCommandCarriesTheLongerOnesTail) {
+    const TailCase& c = GetParam();
+    c.longer(transport);
+    const Report longer = adapter->commands().back();
+    c.shorter(transport);
+    const Report shorter = adapter->commands().back();
+    ASSERT_NE(shorter[1], longer[1]) << "the shorter command was sent";
+    for (std::size_t i = c.tail; i < kReportSize; ++i) EXPECT_EQ(shorter[i], longer[i]) << "byte " << i;
+    EXPECT_NE(shorter[c.tail - 1], longer[c.tail - 1]) << "the shorter command's last byte is its own";
+}
+
+const auto memoryWrite = [](Transport& t) {
+    const auto bytes = counting(CommandReport::kMaxChunk, 1);
+    t.WriteServoMemory(CMD_WRITE_MEMORY, 0, bytes.data(), CommandReport::kMaxChunk);
+};
+const auto longBoot = [](Transport& t) { t.sendBootCommand(CMD_BOOT_SESSION, counting(70, 0x80)); };
+const auto dataPacket = [](Transport& t) { t.sendBootCommand(CMD_BOOT_DATA, counting(22, 0xA0)); };
+const auto shortRead = [](Transport& t) {
+    std::array<std::uint8_t, 4> destination{};
+    t.ReadServoMemory(CMD_READ_MEMORY, 0x20, destination.data(), 4);
+};
+const auto shortWrite = [](Transport& t) {
+    const std::array<std::uint8_t, 4> bytes{0xF1, 0xF2, 0xF3, 0xF4};
+    t.WriteServoMemory(CMD_WRITE_MEMORY, 0, bytes.data(), 4);
+};
+const auto pollThenRead = [](Transport& t) {
+    const Report before = t.replyBuffer();
+    Report reply{};
+    EXPECT_TRUE(t.sendIdentityQuery());
+    EXPECT_TRUE(t.receiveReply(reply, milliseconds(500)));
+    EXPECT_EQ(reply[ReplyReport::kData], kIdentityFamilyA);
+    EXPECT_EQ(t.replyBuffer(), before) << "the poll's reply has a buffer of its own";
+    shortRead(t);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, TailTest,
+    ::testing::Values(TailCase{"BootPacketAfterMemoryWrite", memoryWrite, dataPacket, 3 + 22},
+                      TailCase{"ReadChunkAfterBootPacket", longBoot, shortRead, 4 + 1},
+                      TailCase{"WriteChunkAfterBootPacket", longBoot, shortWrite, 5 + 4},
+                      TailCase{"BootPacketAfterLongerBootPacket", longBoot, dataPacket, 3 + 22},
+                      TailCase{"ReadChunkAfterPollAfterWrite", memoryWrite, pollThenRead, 4 + 1}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(TransportTest, AddressWrapsAfterFFFF) {
     std::array<std::uint8_t, 60> bytes{};
     transport.WriteServoMemory(CMD_WRITE_MEMORY, 0xFFE0, bytes.data(), 60);
@@ -153,8 +220,11 @@ TEST_F(TransportTest, NoClaimedDeviceFails) {
     state.ClaimedDevice.reset();
     std::array<std::uint8_t, 4> buffer{};
     EXPECT_FALSE(transport.ReadServoMemory(CMD_READ_MEMORY, 0, buffer.data(), 4));
-    EXPECT_FALSE(transport.sendCommand());
+    EXPECT_FALSE(transport.sendBootCommand(CMD_BOOT_HELLO, std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_FALSE(transport.sendIdentityQuery());
     EXPECT_FALSE(transport.receiveReply(milliseconds(500)));
+    Report reply{};
+    EXPECT_FALSE(transport.receiveReply(reply, milliseconds(500)));
 }
 
 }  // namespace
