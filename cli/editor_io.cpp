@@ -276,7 +276,7 @@ std::string applyOne(Editor& editor, const Setting<Editor>& setting, std::string
                 if (!control.enabled() && number != control.value()) usage(disabled);
                 control.setValue(number);
                 const std::string_view unit = setting.core.unit;
-                const std::string stored = servoprog::unitText(servoprog::valueAsStored(number, unit), unit);
+                const std::string stored = servoprog::unitText(control.stored(number), unit);
                 if (stored != servoprog::unitText(number, unit))
                     note = std::string(setting.name()) + "=" + std::string(text) + " is stored as " + stored;
             }

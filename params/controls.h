@@ -108,6 +108,8 @@ public:
     // the next value the servo keeps in that direction: an increment finer
     // than the servo's step still moves. Stops at the user range's ends.
     void step(int steps);
+    // What the servo keeps of `value` (itself without an asStored function).
+    double stored(double value) const { return asStored_ ? asStored_(value) : value; }
     double min() const { return min_; }
     double max() const { return max_; }
     double increment() const { return increment_; }
@@ -123,8 +125,6 @@ public:
     void setEnabled(bool enabled);
 
 private:
-    double stored(double value) const { return asStored_ ? asStored_(value) : value; }
-
     double value_, min_, max_, increment_;
     std::string displayFormat_;
     StoredValue asStored_;

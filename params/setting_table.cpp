@@ -1,6 +1,5 @@
 #include "setting_table.h"
 
-#include "conversions.h"
 #include "setting_registry.h"
 
 #include <type_traits>
@@ -65,11 +64,6 @@ const std::vector<EditorSetting<B>>& familyBSettings() {
     return settings;
 }
 
-namespace {
-constexpr std::string_view kSeconds = "s";
-constexpr std::string_view kPercent = "%";
-}  // namespace
-
 int unitDecimals(std::string_view unit) {
     if (unit.empty()) return 0;
     for (const Setting& entry : settingRegistry())
@@ -78,12 +72,6 @@ int unitDecimals(std::string_view unit) {
 }
 
 std::string unitText(double value, std::string_view unit) { return formatFixed(value, unitDecimals(unit)); }
-
-double valueAsStored(double value, std::string_view unit) {
-    if (unit == kSeconds) return timeAsStored(value);
-    if (unit == kPercent) return powerAsStored(value);
-    return value;
-}
 
 std::string settingValueText(const A& editor, const EditorSetting<A>& setting) { return valueText(editor, setting); }
 std::string settingValueText(const B& editor, const EditorSetting<B>& setting) { return valueText(editor, setting); }

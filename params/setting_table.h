@@ -64,9 +64,6 @@ const std::vector<EditorSetting<FamilyBEditor>>& familyBSettings();
 int unitDecimals(std::string_view unit);
 // `value` with unitDecimals(unit) digits after a '.'.
 std::string unitText(double value, std::string_view unit);
-// What a store keeps of `value` entered in `unit` (conversions.h): the
-// nearest time or power the servo holds; `value` itself in other units.
-double valueAsStored(double value, std::string_view unit);
 
 std::string settingValueText(const FamilyAEditor& editor, const EditorSetting<FamilyAEditor>& setting);
 std::string settingValueText(const FamilyBEditor& editor, const EditorSetting<FamilyBEditor>& setting);
