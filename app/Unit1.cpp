@@ -417,6 +417,7 @@ void TForm1::imgUPFClick() {
     if (!key) return;
     update_->setPackageKey(*key);
     shownPercent_.reset();
+    frames_.start();
     std::optional<UpdateResult> result;
     {
         const UpdateSession session(*this, *rzpnl1, *status_);
@@ -468,21 +469,24 @@ std::optional<PackageChoice> TForm1::choosePackage() {
 }
 
 void TForm1::betweenPackets() {
-    // The desktop keeps seeing a live window, a frame at a time: what the
-    // packets changed meanwhile is painted then. Input is taken from the
-    // window system here only to be dropped by the update's InputBlock: left
-    // queued it would run once the update ends. Hot-plug events wait for the
-    // end.
+    // The desktop keeps seeing a live window, a frame at a time from the
+    // click on: what the packets changed meanwhile is painted then, and an
+    // update that ends within its first frame is painted once, at its end.
+    // Input is taken from the window system here only to be dropped by the
+    // update's InputBlock: left queued it would run once the update ends.
+    // Hot-plug events wait for the end.
     if (!frames_.due()) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
-void TForm1::showProgress(int percent, MessageLog& log) {
+void TForm1::showProgress(int percent, MessageLog& /*the port on cxm1*/) {
     // Most packets leave the percentage as it is; the log's last line and
     // the bar then already show it.
     if (percent == shownPercent_) return;
     shownPercent_ = percent;
-    UpdateHost::showProgress(percent, log);
+    // The same lines as through the log's own port, in one edit of the pane.
+    ProgressLogPort progressLog(*cxm1);
+    UpdateHost::showProgress(percent, progressLog);
     status_->showProgress(percent);
 }
 

@@ -59,6 +59,8 @@ public:
     void setUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
     // Hands the window to the window system's move; tests count the calls.
     void setWindowMover(std::function<void()> mover) { startMove_ = std::move(mover); }
+    // Paces the frames an update lets through; tests give it a clock of their own.
+    void setFramePacer(FramePacer pacer) { frames_ = std::move(pacer); }
     servoprog::Programmer& programmer() { return *programmer_; }
     bool updateRunning() const { return update_->running(); }
 
