@@ -67,12 +67,13 @@ std::vector<Setting> entries() {
          .bits = words({at::kDampingSet1, at::kDampingSet2, at::kDampingSet3, at::kDampingSet4})},
         {.id = Id::Sensitivity, .page = Page::FamilyA, .name = "sensitivity", .control = "rztrSensi",
          .kind = Kind::Range, .min = 0, .max = 3, .initial = 1, .words = {"Ultra High", "High", "Midium", "Low"},
-         .label = {"lbl5", "Sensitivity: ", ""}, .bits = bytes({at::kSensitivity})},
+         .aliases = {{"medium", 2}}, .label = {"lbl5", "Sensitivity: ", ""}, .bits = bytes({at::kSensitivity})},
         // Never visible: the standard range comes from the servo or a file.
         {.id = Id::StandardRange, .page = Page::FamilyA, .name = "standard_range", .control = "rztrPPM",
          .kind = Kind::Range, .min = 0, .max = 2, .initial = 0,
          .words = {rangeText(PulseRangeMode::Standard0), rangeText(PulseRangeMode::Standard1),
                    rangeText(PulseRangeMode::Standard2)},
+         .aliases = {{"500~2500", 0}, {"900~2100", 1}, {"1100~1900", 2}},
          .label = {"lbl1", "PPM Range: ", ""}, .bits = pulseLimits},
         {.id = Id::NarrowBand, .page = Page::FamilyA, .name = "narrow_band", .control = "ckNB",
          .caption = "Narrow Band", .kind = Kind::Flag, .disabledWhile = DisabledWhile{Id::Ssr, true},
@@ -85,6 +86,7 @@ std::vector<Setting> entries() {
         {.id = Id::LostSignal, .page = Page::FamilyA, .name = "lost_signal", .control = "cbbLostPPM",
          .caption = "Lose PPM Protect", .kind = Kind::Choice, .min = 0, .max = 2,
          .words = {"Release", "Keep Position", "Go Neutral Position"},
+         .aliases = {{"release", 0}, {"keep", 1}, {"neutral", 2}},
          .bits = flags(FLAG_LOST_HOLD | FLAG_LOST_NEUTRAL)},
         // The levels are written only while the switch is on, so it owns
         // their bytes as well.
@@ -123,6 +125,13 @@ const std::vector<Setting>& settingRegistry() {
 }
 
 const Setting& setting(SettingId id) { return settingRegistry()[indexOf(id)]; }
+
+std::vector<const Setting*> settingsOf(SettingPage page) {
+    std::vector<const Setting*> entries;
+    for (const Setting& entry : settingRegistry())
+        if (entry.page == page) entries.push_back(&entry);
+    return entries;
+}
 
 const Setting* findSetting(SettingPage page, std::string_view name) {
     for (const Setting& entry : settingRegistry())

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace servoprog {
@@ -63,6 +64,8 @@ struct Setting {
     // as the form shows it, would turn byte 73's 28.6 into byte 72).
     int decimals = 0;
     std::vector<std::string_view> words{};
+    // Shorter spellings servoctl takes for some of the words, and their values.
+    std::vector<std::pair<std::string_view, int>> aliases{};
     ShownAs shown{};
     ValueLabel label{};
     std::optional<DisabledWhile> disabledWhile{};
@@ -72,6 +75,8 @@ struct Setting {
 // Every setting, in SettingId order.
 const std::vector<Setting>& settingRegistry();
 const Setting& setting(SettingId id);
+// The page's settings in registry order.
+std::vector<const Setting*> settingsOf(SettingPage page);
 // nullptr when the page has no setting of that name.
 const Setting* findSetting(SettingPage page, std::string_view name);
 
