@@ -12,11 +12,13 @@
 #include "params/setting_table.h"
 #include "params/settings_codec.h"
 
+#include "random_edits.h"
 #include "random_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -31,6 +33,7 @@ namespace servoprog {
 namespace {
 
 using testing_support::randomImage;
+using testing_support::randomValue;
 
 struct OldPages {
     FamilyAEditor a;
@@ -147,31 +150,6 @@ TEST(SettingsSideBySide, TheRegistryDescribesTheFormsControls) {
         EXPECT_EQ(setting(SettingId::Sensitivity).words[position], sensitivityWord(position));
 }
 
-// A value to set a setting to, in range or not, as a user or a program might.
-double randomValue(const Setting& entry, std::mt19937& random) {
-    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
-    const auto whole = [&](double min, double max) {
-        return static_cast<double>(std::uniform_int_distribution<int>(static_cast<int>(min), static_cast<int>(max))(random));
-    };
-    switch (entry.kind) {
-    case SettingKind::Flag:
-        return whole(0, 1);
-    case SettingKind::Choice:
-        // -1 (the old list's "nothing selected") is no setting the model takes.
-        return chance(0.8) ? whole(entry.min, entry.max) : std::vector<double>{-3, -2, 3, 4, 100}[whole(0, 4)];
-    case SettingKind::Range:
-        if (chance(0.02)) return chance(0.5) ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
-        return chance(0.7) ? whole(entry.min, entry.max) : whole(entry.min - 600, entry.max + 600);
-    case SettingKind::LevelTime:
-    case SettingKind::LevelPower:
-        break;
-    }
-    const auto byte = static_cast<std::uint8_t>(whole(0, 255));
-    if (chance(0.4)) return entry.kind == SettingKind::LevelTime ? timeToShow(byte) : powerToShow(byte);
-    if (chance(0.5)) return whole(entry.min / entry.step, entry.max / entry.step) * entry.step;
-    return std::uniform_real_distribution<double>(entry.min - 10, entry.max + 10)(random);
-}
-
 // Stores both pages of both into one random image; empty when the bytes agree.
 std::string storedDifference(const OldPages& pages, const Settings& settings, std::mt19937& random) {
     const ParameterImage base = randomImage(random);
@@ -256,6 +234,97 @@ TEST(SettingsSideBySide, RandomImagesAndEditsGiveTheFormsValuesLabelsAndBytes) {
     }
     std::cout << runs << " sequences: " << shown << " random images shown, " << steps << " states and " << stored
               << " stores compared, " << refused << " refusals\n";
+}
+
+// The record settings_recorded_test.cpp holds the model to once the old
+// controls are gone: made here from the old controls, and checked against
+// the model made the same way. With SERVOPROG_RECORD_OLD_EDITOR=FILE it is
+// written to FILE as old_editor_recording.h.
+TEST(SettingsSideBySide, RecordsTheOldControls) {
+    using namespace testing_support;
+    const auto oldRun = [](const std::vector<Edit>& edits) {
+        OldPages pages;
+        RecordedModel model;
+        model.showA = [&](const ParameterImage& image) { ShowFamilyAParameters(pages.a, image); };
+        model.showB = [&](const ParameterImage& image) { ShowFamilyBParameters(pages.b, image); };
+        model.store = [&](const ParameterImage& image) {
+            std::pair<ParameterImage, ParameterImage> stored{image, image};
+            StoreFamilyAParameters(pages.a, stored.first);
+            StoreFamilyBParameters(pages.b, stored.second);
+            return stored;
+        };
+        model.change = [&](SettingId id, double value) {
+            try {
+                setOld(pages, setting(id), value);
+                return true;
+            } catch (const std::out_of_range&) {
+                return false;
+            }
+        };
+        model.state = [&] {
+            std::vector<SettingState> states;
+            for (const Setting& entry : settingRegistry()) {
+                SettingState state{oldValue(pages, entry), oldEnabled(pages, entry), "", ""};
+                if (!entry.label.control.empty()) state.label = oldLabel(pages, entry.label.control).text();
+                withOldControl(pages, entry, [&](const auto& control) {
+                    if constexpr (requires { control.displayText(); }) state.shown = control.displayText();
+                });
+                states.push_back(state);
+            }
+            return states;
+        };
+        return recordedRun(model, edits);
+    };
+    const auto newRun = [](const std::vector<Edit>& edits) {
+        Settings settings;
+        RecordedModel model;
+        model.showA = [&](const ParameterImage& image) { ShowFamilyAParameters(settings, image); };
+        model.showB = [&](const ParameterImage& image) { ShowFamilyBParameters(settings, image); };
+        model.store = [&](const ParameterImage& image) {
+            std::pair<ParameterImage, ParameterImage> stored{image, image};
+            StoreFamilyAParameters(settings, stored.first);
+            StoreFamilyBParameters(settings, stored.second);
+            return stored;
+        };
+        model.change = [&](SettingId id, double value) {
+            try {
+                settings = withChange(settings, id, value);
+                return true;
+            } catch (const std::out_of_range&) {
+                return false;
+            }
+        };
+        model.state = [&] {
+            std::vector<SettingState> states;
+            for (const Setting& entry : settingRegistry()) {
+                const bool level = entry.kind == SettingKind::LevelTime || entry.kind == SettingKind::LevelPower;
+                states.push_back({settings[entry.id], isEnabled(settings, entry.id), labelText(settings, entry.id),
+                                  level ? shownText(entry, settings[entry.id]) : ""});
+            }
+            return states;
+        };
+        return recordedRun(model, edits);
+    };
+    const std::string record = recording(oldRun, 3000, 3);
+    ASSERT_EQ(record, recording(newRun, 3000, 3));
+    if (const char* file = std::getenv("SERVOPROG_RECORD_OLD_EDITOR")) {
+        std::ofstream out(file, std::ios::binary);
+        out << "// What the form's headless controls (FamilyAEditor, FamilyBEditor and their\n"
+               "// codec) did over 3000 seeded random sequences: recorded by\n"
+               "// SettingsSideBySide.RecordsTheOldControls in\n"
+               "// tests/params/settings_side_by_side_test.cpp, in the last commit that has\n"
+               "// that file (git log -1 -- tests/params/settings_side_by_side_test.cpp).\n"
+               "// To make it again, check that commit out, build params_tests and run, in\n"
+               "// the source folder, with FILE this file's full path:\n"
+               "//   SERVOPROG_RECORD_OLD_EDITOR=FILE build/asan/tests/params/params_tests\n"
+               "//     --gtest_filter='*RecordsTheOldControls'\n"
+               "// The first line: the number of sequences and the FNV-1a digest of all\n"
+               "// their lines; then the first three sequences line by line.\n"
+               "#pragma once\n\n#include <string_view>\n\n"
+               "inline constexpr std::string_view kOldEditorRecording = R\"record(";
+        out << record << ")record\";\n";
+        ASSERT_TRUE(out.good()) << file;
+    }
 }
 
 }  // namespace
