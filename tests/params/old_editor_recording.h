@@ -1,8 +1,8 @@
 // What the form's headless controls (FamilyAEditor, FamilyBEditor and their
 // codec) did over 3000 seeded random sequences: recorded by
 // SettingsSideBySide.RecordsTheOldControls in
-// tests/params/settings_side_by_side_test.cpp, in the last commit that has
-// that file (git log -1 -- tests/params/settings_side_by_side_test.cpp).
+// tests/params/settings_side_by_side_test.cpp, in commit
+// e87d9bc, the last that has that file and the old controls.
 // To make it again, check that commit out, build params_tests and run, in
 // the source folder, with FILE this file's full path:
 //   SERVOPROG_RECORD_OLD_EDITOR=FILE build/asan/tests/params/params_tests
