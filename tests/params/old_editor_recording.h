@@ -2,7 +2,8 @@
 // codec) did over 3000 seeded random sequences: recorded by
 // SettingsSideBySide.RecordsTheOldControls in
 // tests/params/settings_side_by_side_test.cpp, in commit
-// e87d9bc, the last that has that file and the old controls.
+// 0d3a632c5aff ("A record of the old editor ..."), the last
+// that has that file and the old controls.
 // To make it again, check that commit out, build params_tests and run, in
 // the source folder, with FILE this file's full path:
 //   SERVOPROG_RECORD_OLD_EDITOR=FILE build/asan/tests/params/params_tests
