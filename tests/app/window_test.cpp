@@ -822,28 +822,29 @@ kScreen, kScreen);
         clickBox("ckOLpro");
         for (const char* edit : edits) QVERIFY2(child<QWidget>(edit)->isEnabled(), edit);
 
-        // A value from the core shows rounded while the control keeps it exactly.
-        SpinEdit& power = rig->form->programmer().editorA().edtL1PWM;
-        power.setValue(59.96);
+        // A value from the core shows rounded while the setting keeps it exactly.
+        rig->form->programmer().changeSetting(SettingId::L1Power, 59.96);
+        rig->form->showSettings();
         QCOMPARE(child<QDoubleSpinBox>("edtL1PWM")->text(), "60.0 %");
-        QCOMPARE(power.value(), 59.96);
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L1Power], 59.96);
 
         // A user edit within range sets the control, to what the servo keeps.
         auto* time = child<QDoubleSpinBox>("edtL2Time");
         type(time, "7.3");
-        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L2Time], timeAsStored(7.3));
         QCOMPARE(time->text(), "7.2 S");
 
         // A value from a servo below what a user may enter shows as it is,
         // and a user edit still has to stay within the range.
-        power.setValue(5);
+        rig->form->programmer().changeSetting(SettingId::L1Power, 5);
+        rig->form->showSettings();
         auto* powerEdit = child<QDoubleSpinBox>("edtL1PWM");
         QCOMPARE(powerEdit->text(), "5.0 %");
         type(powerEdit, "10");
-        QCOMPARE(power.value(), 5.0);
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L1Power], 5.0);
         QCOMPARE(powerEdit->text(), "5.0 %");
         type(powerEdit, "45.5");
-        QCOMPARE(power.value(), powerAsStored(45.5));
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L1Power], powerAsStored(45.5));
 
         clickBox("ckOLpro");
         for (const char* edit : edits) QVERIFY2(!child<QWidget>(edit)->isEnabled(), edit);
@@ -852,12 +853,12 @@ kScreen, kScreen);
 
     void lostSignalListBothWays() {
         auto* list = child<QComboBox>("cbbLostPPM");
-        ComboBox& control = rig->form->programmer().editorA().cbbLostPPM;
         QCOMPARE(list->currentText(), "Release");
         QVERIFY(!list->isEditable());
         list->setCurrentIndex(2);
-        QCOMPARE(control.itemIndex(), 2);
-        control.setItemIndex(1);
+        QCOMPARE(rig->form->programmer().settings()[SettingId::LostSignal], 2);
+        rig->form->programmer().changeSetting(SettingId::LostSignal, 1);
+        rig->form->showSettings();
         QCOMPARE(list->currentText(), "Keep Position");
     }
 
@@ -1210,7 +1211,7 @@ kScreen, kScreen);
         QFETCH(QStringList, order);
         activate();
         QCOMPARE(focused(), "vgbtnRead");
-        if (overload) rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        if (overload) child<QCheckBox>("ckOLpro")->setChecked(true);
         QStringList visited;
         for (qsizetype i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
@@ -1261,7 +1262,7 @@ kScreen, kScreen);
         QFETCH(int, dialog);
         QFETCH(bool, closes);
         plugInServo();
-        rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        child<QCheckBox>("ckOLpro")->setChecked(true);
         // That switch is an edit kept nowhere: Exit asks, and is told Yes.
         if (closes) rig->replies.assign(5, true);
         for (const char* holder : {"vgbtnExit", "rztrAngle", "cbbLostPPM", "edtL2Time", "cxm1"}) {
@@ -1307,7 +1308,7 @@ kScreen, kScreen);
             click("vgbtnSave");
         }
         QTRY_COMPARE(rig->asked.size(), std::size_t{1});
-        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L2Time], timeAsStored(7.3));
         QVERIFY(QFile::exists(path("typed.svo")));
     }
 
@@ -1362,9 +1363,9 @@ kScreen, kScreen);
         row("ckNB", "450 to 1050 µs");
         row("ckSSR", "130 to 470 µs");
         row("cbbLostPPM", "Go Neutral Position");
-        for (const char* time : {"edtL1Time", "edtL2Time", "edtL3Time"}) row(time, "0 to 10.5 s");
+        for (const char* time : {"edtL1Time", "edtL2Time", "edtL3Time"}) row(time, "0 s to 10.5 s");
         for (const char* power : {"edtL1PWM", "edtL2PWM", "edtL3PWM"}) row(power, "29 % to 100 %");
-        row("rztr2", "0.0 to 25.5 s");
+        row("rztr2", "0 s to 25.5 s");
         row("rztr3", "39.2 % to 100 %");
     }
     void tooltipsGiveRangeAndUnit() {
@@ -1383,7 +1384,7 @@ kScreen, kScreen);
     void focusShowsOnEveryKindOfControl() {
         QFETCH(QString, name);
         activate();
-        rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        child<QCheckBox>("ckOLpro")->setChecked(true);
         QWidget* control = child<QWidget>(qPrintable(name));
         // The edge only: a text cursor blinking inside is no focus mark.
         const auto edge = [control] {
@@ -1770,7 +1771,7 @@ kScreen, kScreen);
             // The window carries on, the edit still marked.
             QVERIFY(markShown());
             QCOMPARE(angle(), 200);
-            if (typed) QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
+            if (typed) QCOMPARE(rig->form->programmer().settings()[SettingId::L2Time], timeAsStored(7.3));
         }
     }
 
@@ -1924,7 +1925,7 @@ kScreen, kScreen);
         power->setFocus();
         child<QWidget>("vgbtnRead")->setFocus();
         QCOMPARE(power->text(), "28.6 %");
-        QCOMPARE(rig->form->programmer().editorA().edtL3PWM.value(), powerAsStored(29.0));
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L3Power], powerAsStored(29.0));
 
         plugInServoWithOverload();
         type(time, "10.5");
@@ -2010,7 +2011,7 @@ kScreen, kScreen);
 
         QCOMPARE(log().last(), "Success Update!");
         QCOMPARE(list->currentIndex(), before);
-        QCOMPARE(rig->form->programmer().editorA().cbbLostPPM.itemIndex(), before);
+        QCOMPARE(rig->form->programmer().settings()[SettingId::LostSignal], before);
         QVERIFY(!markShown());
     }
 
