@@ -22,3 +22,16 @@ UpdateSession::~UpdateSession() {
     if (focus_ != nullptr && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
     status_.endUpdate();
 }
+
+void UpdateProgressView::progress(const servoprog::UpdateProgress& event) {
+    using Phase = servoprog::UpdateProgress::Phase;
+    if (event.phase != Phase::Sending) {
+        shown_.reset();
+        if (event.phase == Phase::Done) status_.showProgress(100);
+        return;
+    }
+    if (event.percent == shown_) return;
+    shown_ = event.percent;
+    servoprog::showInLog(event, log_);
+    status_.showProgress(event.percent);
+}

@@ -87,7 +87,7 @@ void requireExisting(const std::string& input) {
 void checkListingText(const PackageArgs& args, const std::string& text) {
     const servoprog::ListingCheck checked = servoprog::checkListing(servoprog::splitListing(text), std::nullopt);
     if (const auto* fault = std::get_if<servoprog::PackageFault>(&checked))
-        throw CommandFailure(kExitBadInput, args.input + ": " + fault->message);
+        throw CommandFailure(kExitBadInput, args.input + ": " + fault->what());
     if (16 + (text.size() + 15) / 16 * 16 > servoprog::kMaxPackageBytes)
         throw CommandFailure(kExitBadInput, args.input + ": the package would be larger than " +
                                                 std::to_string(servoprog::kMaxPackageBytes >> 20) +
