@@ -375,16 +375,17 @@ void TForm1::restoreBackup(const QString& path) {
         return;
     case SafeWriteStatus::OtherFamily:
         throw Error(ErrorKind::Refused, backupOf + ", a servo of family " + entry->family +
-                                 "; the servo on the adapter is of family " + familyName(result->servo.family) +
-                                 ". Nothing was written.");
+                                            "; the servo on the adapter is of family " +
+                                            familyName(result->servo.family) + ". Nothing was written.");
     case SafeWriteStatus::OtherServo:
         throw Error(ErrorKind::Refused, backupOf + "; the servo on the adapter is " +
-                                 servoDescription(result->servoBefore) + ". Nothing was written.");
+                                            servoDescription(result->servoBefore) + ". Nothing was written.");
     case SafeWriteStatus::ReadBackFailed:
         throw Error(ErrorKind::Device, "The servo could not be read back to verify the restore.");
     case SafeWriteStatus::VerifyFailed:
-        throw Error(ErrorKind::Device, "The servo holds other bytes than the backup's. What it held before is kept in " +
-                                 result->backup->location + ".");
+        throw Error(ErrorKind::Device,
+                    "The servo holds other bytes than the backup's. What it held before is kept in " +
+                        result->backup->location + ".");
     case SafeWriteStatus::NotWritten:  // the log says why
     case SafeWriteStatus::BackupFailed: return;
     }
@@ -430,9 +431,8 @@ std::vector<std::uint8_t> TForm1::packageKey() {
     try {
         return cipher::parsePackageKey(settings::packageKeyHex().toStdString());
     } catch (const cipher::PackageKeyError& e) {
-        throw cipher::PackageKeyError(std::string("The firmware package key setting update/packageKey ") + e.what() +
-                                          ".",
-                                      "update/packageKey");
+        const std::string setting = "update/packageKey";
+        throw cipher::PackageKeyError("The firmware package key setting " + setting + " " + e.what() + ".", setting);
     }
 }
 

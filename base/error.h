@@ -3,9 +3,10 @@
 // user, as an error box or a terminal shows it) and its context (what it is
 // about, a file's path or a setting's name; empty when the message says all).
 //
-// Each kind has its own name (FileError, BackupError ...), so a caller that
-// handles one kind catches that name; the window and servoctl catch Error
-// where they call the core and show its message.
+// A kind that some caller handles on its own has a name to catch it by
+// (FileError, BackupError, StateFileError ...); the window and servoctl catch
+// Error where they call the core and show its message. A refused firmware
+// package is a PackageFault, an Error returned as a value.
 #pragma once
 
 #include <stdexcept>

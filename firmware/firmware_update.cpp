@@ -122,15 +122,16 @@ UpdateResult FirmwareUpdate::update() {
 }
 
 void FirmwareUpdate::finish(const UpdateResult& result) {
+    // The progress ends first, so that a bar stands above the closing lines.
+    if (result.outcome == UpdateOutcome::Done)
+        progress_.progress({UpdateProgress::Phase::Done, 100});
+    else
+        progress_.progress({UpdateProgress::Phase::Failed, percent_});
     // Every end after the guard tells the bootloader to leave. The poll comes
     // back where the servo is known untouched (or freshly programmed); after
     // a cancelled choice or a failed erase or write it stays off until an
     // adapter is announced again. A refusal by the guard restarts it too, so
     // that a tick can clear PollBusy and see a servo plugged in later.
-    if (result.outcome == UpdateOutcome::Done)
-        progress_.progress({UpdateProgress::Phase::Done, 100});
-    else
-        progress_.progress({UpdateProgress::Phase::Failed, percent_});
     if (result.outcome != UpdateOutcome::NotConnected) LeaveBootloader(link_.transport);
     if (result.outcome == UpdateOutcome::Done) link_.firmwareReplaced();
     switch (result.outcome) {
