@@ -38,7 +38,6 @@
 #include <QWindow>
 
 #include <chrono>
-#include <stdexcept>
 
 using namespace servoprog;
 
@@ -70,13 +69,10 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     log_ = std::make_unique<LogPanePort>(*cxm1);
     pollTimer_ = std::make_unique<TimerPort>(*tmr1);
     programmer_ = std::make_unique<Programmer>(controller, *this, *log_, *pollTimer_, clock);
+    progress_ = std::make_unique<UpdateProgressView>(*cxm1, *status_);
     update_ = std::make_unique<FirmwareUpdate>(
-        programmer_->updateLink(), *log_, *pollTimer_, *this,
+        programmer_->updateLink(), *log_, *pollTimer_, *this, *progress_,
         std::vector<std::uint8_t>(cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()));
-    xs1.SetNotifier([](std::string_view caption, std::string_view text) {
-        ServoApplication::showMessage(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    });
 
     edits_ = std::make_unique<UnsavedEdits>(programmer_->settings(),
                                             [this](bool pending) { status_->showPending(pending); });
@@ -108,11 +104,13 @@ TForm1::~TForm1() {
 }
 
 namespace {
+// A core error ends the handler that met it, in the error box; Qt's frames
+// are not built to be unwound through.
 void runGuarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (...) {
-        ServoApplication::reportException(std::current_exception());
+    } catch (const Error& e) {
+        ServoApplication::showError(QString::fromUtf8(e.what()));
     }
 }
 }  // namespace
@@ -319,7 +317,7 @@ std::optional<SafeWriteResult> TForm1::safeWriteNoted(const SafeWriteRequest& re
 
 void TForm1::restoreBackup(const QString& path) {
     const auto entry = BackupStore::entryOf(path.toStdString());
-    if (!entry) throw std::runtime_error("Not a backup: " + path.toStdString());
+    if (!entry) throw Error(ErrorKind::Refused, "Not a backup: " + path.toStdString(), path.toStdString());
     const ParameterImage image = BackupStore::image(*entry);
     const QDateTime made = QDateTime::fromSecsSinceEpoch(entry->time.time_since_epoch().count());
     const QString question = QString("Write the backup of servo %1 kept on %2 back to the servo?\n"
@@ -337,17 +335,18 @@ void TForm1::restoreBackup(const QString& path) {
         edits_->kept();
         return;
     case SafeWriteStatus::OtherFamily:
-        throw std::runtime_error(backupOf + ", a servo of family " + entry->family +
-                                 "; the servo on the adapter is of family " + familyName(result->servo.family) +
-                                 ". Nothing was written.");
+        throw Error(ErrorKind::Refused, backupOf + ", a servo of family " + entry->family +
+                                            "; the servo on the adapter is of family " +
+                                            familyName(result->servo.family) + ". Nothing was written.");
     case SafeWriteStatus::OtherServo:
-        throw std::runtime_error(backupOf + "; the servo on the adapter is " +
-                                 servoDescription(result->servoBefore) + ". Nothing was written.");
+        throw Error(ErrorKind::Refused, backupOf + "; the servo on the adapter is " +
+                                            servoDescription(result->servoBefore) + ". Nothing was written.");
     case SafeWriteStatus::ReadBackFailed:
-        throw std::runtime_error("The servo could not be read back to verify the restore.");
+        throw Error(ErrorKind::Device, "The servo could not be read back to verify the restore.");
     case SafeWriteStatus::VerifyFailed:
-        throw std::runtime_error("The servo holds other bytes than the backup's. What it held before is kept in " +
-                                 result->backup->location + ".");
+        throw Error(ErrorKind::Device,
+                    "The servo holds other bytes than the backup's. What it held before is kept in " +
+                        result->backup->location + ".");
     case SafeWriteStatus::NotWritten:  // the log says why
     case SafeWriteStatus::BackupFailed: return;
     }
@@ -374,10 +373,7 @@ void TForm1::jv1Arrival(const std::shared_ptr<HidDevice>& device) { programmer_-
 void TForm1::jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device) { programmer_->adapterUnplugged(device); }
 
 void TForm1::imgUPFClick() {
-    const auto key = packageKey();
-    if (!key) return;
-    update_->setPackageKey(*key);
-    shownPercent_.reset();
+    update_->setPackageKey(packageKey());
     frames_.start();
     std::optional<UpdateResult> result;
     {
@@ -393,14 +389,13 @@ void TForm1::imgExitClick() {
     close();
 }
 
-std::optional<std::vector<std::uint8_t>> TForm1::packageKey() {
-    const std::string hex = settings::packageKeyHex().toStdString();
-    const auto length = static_cast<int>(hex.size() / 2);
-    xs1.SetKeyLen(length);  // refuses other sizes with its own message box
-    if (xs1.KeyLen() != length) return std::nullopt;
-    auto key = cipher::ParsePackageKey(hex);
-    if (!key) throw std::runtime_error("The firmware package key setting update/packageKey is not hexadecimal.");
-    return key;
+std::vector<std::uint8_t> TForm1::packageKey() {
+    try {
+        return cipher::parsePackageKey(settings::packageKeyHex().toStdString());
+    } catch (const cipher::PackageKeyError& e) {
+        const std::string setting = "update/packageKey";
+        throw cipher::PackageKeyError("The firmware package key setting " + setting + " " + e.what() + ".", setting);
+    }
 }
 
 void TForm1::showConnection(bool connected) {
@@ -451,15 +446,3 @@ void TForm1::betweenPackets() {
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
-void TForm1::showProgress(int percent, MessageLog& /*the port on cxm1*/) {
-    // Most packets leave the percentage as it is; the log's last line and
-    // the bar then already show it.
-    if (percent == shownPercent_) return;
-    shownPercent_ = percent;
-    // The same lines as through the log's own port, in one edit of the pane.
-    ProgressLogPort progressLog(*cxm1);
-    UpdateHost::showProgress(percent, progressLog);
-    status_->showProgress(percent);
-}
-
-void TForm1::showAllSent() { status_->showProgress(100); }

@@ -1,11 +1,12 @@
 // TForm1: the main window. It places every control under its form name,
 // binds the settings to their widgets, shows what the core
 // tells it (its log pane and timer as the core's ports, ProgrammerView,
-// UpdateHost) and forwards each event handler to the core in a line or two.
+// UpdateHost, the update's progress) and forwards each event handler to the
+// core in a line or two; a core error (servoprog::Error) a handler meets
+// shows in the error box.
 //
-// Ownership: TForm1 owns the Programmer, the firmware update and the cipher
-// component; it borrows the HID controller and the clock, which must
-// outlive it.
+// Ownership: TForm1 owns the Programmer and the firmware update; it borrows
+// the HID controller and the clock, which must outlive it.
 #pragma once
 
 #include "file_picker.h"
@@ -13,7 +14,6 @@
 #include "questions.h"
 #include "settings.h"
 
-#include "cipher/Xaes.h"
 #include "firmware/firmware_update.h"
 #include "link/programmer.h"
 #include "link/safe_write.h"
@@ -42,6 +42,7 @@ class SpinEditBox;
 class StatusLine;
 class TimerPort;
 class UnsavedEdits;
+class UpdateProgressView;
 
 class TForm1 : public QWidget, public servoprog::ProgrammerView, public servoprog::UpdateHost {
     Q_OBJECT
@@ -95,8 +96,6 @@ public:
     // UpdateHost
     std::optional<servoprog::PackageChoice> choosePackage() override;
     void betweenPackets() override;
-    void showProgress(int percent, servoprog::MessageLog& log) override;
-    void showAllSent() override;
 
     // Family-A editor widgets, by form name.
     struct FamilyAWidgets {
@@ -132,8 +131,9 @@ private:
     // Where a window of `size` opens: at (200, 200) where it fits on the
     // screen there, otherwise wholly inside the screen's available area.
     static QPoint openingPosition(QSize size);
-    // The package key from the settings, with its length checked by xs1.
-    std::optional<std::vector<std::uint8_t>> packageKey();
+    // The package key from the settings; throws servoprog::Error
+    // (ErrorKind::PackageKey) saying what is wrong with it.
+    std::vector<std::uint8_t> packageKey();
     // The safe Write with backups in the user's folder; the banner names the
     // backup kept, or why none could be. None when the folder is unknown.
     std::optional<servoprog::SafeWriteResult> safeWriteNoted(const servoprog::SafeWriteRequest& request);
@@ -161,10 +161,10 @@ private:
     FamilyBWidgets b{};
 
     servoprog::HidController& jv1;
-    cipher::TXAes xs1;
     std::unique_ptr<LogPanePort> log_;
     std::unique_ptr<TimerPort> pollTimer_;
     std::unique_ptr<servoprog::Programmer> programmer_;
+    std::unique_ptr<UpdateProgressView> progress_;
     std::unique_ptr<servoprog::FirmwareUpdate> update_;
     // Declared after the Programmer: they read its settings.
     std::unique_ptr<UnsavedEdits> edits_;
@@ -176,7 +176,6 @@ private:
     std::optional<QString> chosen_;
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
-    // The update's last percentage shown, and the frames it lets events through.
-    std::optional<int> shownPercent_;
+    // The frames the update lets events through.
     FramePacer frames_;
 };

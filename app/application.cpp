@@ -3,9 +3,7 @@
 #include <QMessageBox>
 
 namespace {
-void showBox(ServoApplication::MessageKind kind, const QString& title, const QString& message) {
-    ServoApplication::messageBox(kind, title, message)->exec();
-}
+void showBox(const QString& title, const QString& message) { ServoApplication::messageBox(title, message)->exec(); }
 }  // namespace
 
 ServoApplication::ServoApplication(int& argc, char** argv) : QApplication(argc, argv), presenter_(showBox) {
@@ -19,52 +17,15 @@ ServoApplication* ServoApplication::instance() {
     return qobject_cast<ServoApplication*>(QCoreApplication::instance());
 }
 
-std::unique_ptr<QMessageBox> ServoApplication::messageBox(MessageKind kind, const QString& title,
-                                                          const QString& message) {
-    const bool error = kind == MessageKind::Exception;
-    return std::make_unique<QMessageBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon, title, message,
-                                         QMessageBox::Ok, error ? QApplication::activeWindow() : nullptr);
+std::unique_ptr<QMessageBox> ServoApplication::messageBox(const QString& title, const QString& message) {
+    return std::make_unique<QMessageBox>(QMessageBox::Critical, title, message, QMessageBox::Ok,
+                                         QApplication::activeWindow());
 }
 
-bool ServoApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        showException(std::current_exception());
-        return false;
-    }
-}
-
-namespace {
-QString messageOf(std::exception_ptr error) {
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        // Anything that is not a standard exception carries no message.
-    }
-    return message;
-}
-}  // namespace
-
-void ServoApplication::showException(std::exception_ptr error) {
-    presenter_(MessageKind::Exception, kTitle, messageOf(error));
-}
-
-void ServoApplication::reportException(std::exception_ptr error) {
-    present(MessageKind::Exception, kTitle, messageOf(error));
-}
-
-void ServoApplication::showMessage(const QString& title, const QString& message) {
-    present(MessageKind::Notice, title, message);
-}
-
-void ServoApplication::present(MessageKind kind, const QString& title, const QString& message) {
+void ServoApplication::showError(const QString& message) {
     if (ServoApplication* app = instance()) {
-        app->presenter_(kind, title, message);
+        app->presenter_(kTitle, message);
         return;
     }
-    showBox(kind, title, message);
+    showBox(kTitle, message);
 }

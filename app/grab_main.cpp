@@ -49,14 +49,18 @@ std::string demoListing() {
 
 // The demonstration package under the key the window will use; empty on failure.
 QString makeDemoPackage(const QTemporaryDir& dir) {
-    const auto key = cipher::ParsePackageKey(settings::packageKeyHex().toStdString());
-    if (!key) return {};
+    std::vector<std::uint8_t> key;
+    try {
+        key = cipher::parsePackageKey(settings::packageKeyHex().toStdString());
+    } catch (const cipher::PackageKeyError&) {
+        return {};
+    }
     const std::string listing = dir.filePath("listing.txt").toStdString();
     const QString package = dir.filePath("demo.sfw");
     std::ofstream(listing, std::ios::binary) << demoListing();
     cipher::TXAes xaes;
-    xaes.SetKeyLen(static_cast<int>(key->size()));
-    if (!xaes.AESEncFile(listing, package.toStdString(), key->data())) return {};
+    xaes.SetKeyLen(static_cast<int>(key.size()));
+    if (!xaes.AESEncFile(listing, package.toStdString(), key.data())) return {};
     return package;
 }
 

@@ -54,7 +54,7 @@ InputBlock::~InputBlock() {
         // the caller has finished.
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     } catch (...) {
-        // Nothing the window dispatches throws past the application's notify.
+        // A destructor must not throw; the handlers show core errors themselves.
     }
     QCoreApplication::instance()->removeEventFilter(this);
 }

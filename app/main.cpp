@@ -5,8 +5,9 @@
 #include "startup.h"
 #include "theme.h"
 
+#include "base/error.h"
+
 #include <cstdio>
-#include <exception>
 
 namespace {
 
@@ -52,8 +53,9 @@ int main(int argc, char** argv) {
         options = parseOptions(app.arguments().mid(1), error);
         if (const auto code = answerWithoutWindow(options, error)) return *code;
     }
-    // As the application object would, anything that escapes start-up is
-    // shown in the error box, and the program still ends normally.
+    // A core error at start-up (a virtual servo's state file that is not
+    // valid, no udev) is shown in the error box, and the program still ends
+    // normally.
     try {
         theme::installFontSubstitutes();
         fontConfiguration.wait();
@@ -62,8 +64,8 @@ int main(int argc, char** argv) {
         first_paint::watch(form);
         form.show();
         app.exec();
-    } catch (...) {
-        app.showException(std::current_exception());
+    } catch (const servoprog::Error& e) {
+        ServoApplication::showError(QString::fromUtf8(e.what()));
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "update_session.h"
 
+#include "ports.h"
 #include "status_line.h"
 
 #include <QWidget>
@@ -23,4 +24,19 @@ UpdateSession::~UpdateSession() {
     block_.reset();
     if (focus_ != nullptr && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
     status_.endUpdate();
+}
+
+void UpdateProgressView::progress(const servoprog::UpdateProgress& event) {
+    using Phase = servoprog::UpdateProgress::Phase;
+    if (event.phase != Phase::Sending) {
+        shown_.reset();
+        if (event.phase == Phase::Done) status_.showProgress(100);
+        return;
+    }
+    if (event.percent == shown_) return;
+    shown_ = event.percent;
+    // The same lines as through the log's own port, in one edit of the pane.
+    ProgressLogPort port(log_);
+    servoprog::showInLog(event, port);
+    status_.showProgress(event.percent);
 }

@@ -7,10 +7,13 @@
 
 #include "input_block.h"
 
+#include "firmware/update_progress.h"
+
 #include <QPointer>
 
 #include <optional>
 
+class LogPane;
 class StatusLine;
 class QWidget;
 
@@ -27,4 +30,19 @@ private:
     StatusLine& status_;
     QPointer<QWidget> focus_;
     std::optional<InputBlock> block_;
+};
+
+// The window's progress port: the log's last line as the system shows it,
+// and the status line's bar, which ends full when all is sent. Most packets
+// leave the percentage as it is; the line and the bar then show it already
+// and are left alone.
+class UpdateProgressView final : public servoprog::ProgressPort {
+public:
+    UpdateProgressView(LogPane& log, StatusLine& status) : log_(log), status_(status) {}
+    void progress(const servoprog::UpdateProgress& event) override;
+
+private:
+    LogPane& log_;
+    StatusLine& status_;
+    std::optional<int> shown_;  // the percentage shown this run
 };

@@ -118,7 +118,7 @@ SafeFile::SafeFile(std::filesystem::path target) : target_(std::move(target)), d
         if (fd_ >= 0) slot_ = takeSlot(temporary_.c_str());
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
-    if (fd_ < 0) throw SafeFileError("Cannot create file " + target_.string());
+    if (fd_ < 0) throw FileError("Cannot create file " + target_.string(), target_.string());
 }
 
 SafeFile::~SafeFile() { discard(); }
@@ -138,11 +138,11 @@ void SafeFile::forget() {
 
 void SafeFile::fail(int error) {
     discard();
-    throw SafeFileError("Cannot write file " + target_.string() + ": " + std::strerror(error));
+    throw FileError("Cannot write file " + target_.string() + ": " + std::strerror(error), target_.string());
 }
 
 void SafeFile::write(std::span<const std::uint8_t> bytes) {
-    if (temporary_.empty()) throw SafeFileError("Cannot write file " + target_.string() + ": already written");
+    if (temporary_.empty()) throw FileError("Cannot write file " + target_.string() + ": already written", target_.string());
     for (std::size_t written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
         if (n > 0)
@@ -159,7 +159,7 @@ void SafeFile::write(std::string_view text) {
 }
 
 void SafeFile::seal() {
-    if (temporary_.empty()) throw SafeFileError("Cannot write file " + target_.string() + ": already written");
+    if (temporary_.empty()) throw FileError("Cannot write file " + target_.string() + ": already written", target_.string());
     struct stat existing {};
     const bool replaces = ::stat(destination_.c_str(), &existing) == 0;
     // The file stays its owner's: one replaced by root (servoctl run with

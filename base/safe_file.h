@@ -16,25 +16,20 @@
 // process as it would have).
 #pragma once
 
+#include "error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace servoprog {
 
-// Its message is the text for the user: "Cannot create file <target>" or
-// "Cannot write file <target>: <reason>".
-class SafeFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class SafeFile {
 public:
-    // Creates the temporary file; throws SafeFileError "Cannot create file
+    // Creates the temporary file; throws FileError "Cannot create file
     // <target>" when it cannot be made or the target is a folder or any
     // other file that is not a regular one (a device, a FIFO, a socket).
     explicit SafeFile(std::filesystem::path target);
@@ -42,11 +37,11 @@ public:
     SafeFile& operator=(const SafeFile&) = delete;
     ~SafeFile();
 
-    // Appends to the temporary file. Throws SafeFileError on a failed write
+    // Appends to the temporary file. Throws FileError on a failed write
     // (a full disk, for one); the target is untouched then.
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view text);
-    // Flushes, renames over the target; throws SafeFileError. After a throw
+    // Flushes, renames over the target; throws FileError. After a throw
     // the temporary file is gone and the target as it was.
     void commit();
     // As commit(), but never replaces anything: when something stands under

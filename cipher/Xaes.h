@@ -32,7 +32,7 @@ namespace cipher {
 inline constexpr std::string_view kKeyLenCaption = "Error";
 inline constexpr std::string_view kKeyLenText = "密钥长度只能为16，24，32";
 
-// Results of AESDecFile and DecryptContainer.
+// Results of AESDecFile (as its int) and DecryptContainer.
 enum DecryptResult : int {
     kDecrypted = 1,       // the destination holds the L plaintext bytes
     kCannotOpen = 0,      // source not opened or destination not created: no destination made
@@ -41,9 +41,6 @@ enum DecryptResult : int {
     kTruncated = -3,      // ends before L bytes: destination holds the whole blocks read
     kWriteFailed = -4,    // the destination could not be written: it holds what was written
 };
-
-// One line in plain words for a DecryptResult, for logs and error messages.
-std::string_view DescribeDecryptResult(int result);
 
 class TXAes {
 public:
@@ -90,8 +87,8 @@ public:
                    const std::uint8_t* key) const;
     // The same rules over a container in memory; `plaintext` is replaced by
     // what AESDecFile would leave in its destination.
-    int DecryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
-                         std::vector<std::uint8_t>& plaintext) const;
+    DecryptResult DecryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
+                                   std::vector<std::uint8_t>& plaintext) const;
 
     // Size of an open stream in bytes; its position is kept. -1 on failure.
     static std::int64_t GetFileSize(std::FILE* stream);

@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -32,35 +31,6 @@ private:
     std::FILE* file_;
 };
 
-class MemoryInput final : public container::Input {
-public:
-    explicit MemoryInput(std::span<const std::uint8_t> data) : data_(data) {}
-    std::size_t read(std::uint8_t* out, std::size_t n) override {
-        const std::size_t count = std::min(n, data_.size() - position_);
-        std::copy_n(data_.data() + position_, count, out);
-        position_ += count;
-        return count;
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(data_.size()); }
-
-private:
-    std::span<const std::uint8_t> data_;
-    std::size_t position_ = 0;
-};
-
-class VectorOutput final : public container::Output {
-public:
-    explicit VectorOutput(std::vector<std::uint8_t>& out) : out_(out) {}
-    bool write(const std::uint8_t* data, std::size_t n) override {
-        out_.insert(out_.end(), data, data + n);
-        return true;
-    }
-    void expect(std::size_t n) override { out_.reserve(out_.size() + n); }
-
-private:
-    std::vector<std::uint8_t>& out_;
-};
-
 // Opening the destination empties it: were it the source, the source would
 // be lost before it is read.
 bool sameFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
@@ -80,18 +50,6 @@ bool isDirectory(std::FILE* file) {
 bool closeWritten(std::FILE* file) { return std::fclose(file) == 0; }
 
 }  // namespace
-
-std::string_view DescribeDecryptResult(int result) {
-    switch (result) {
-    case kDecrypted: return "decrypted";
-    case kCannotOpen: return "the package cannot be opened or the output file cannot be created";
-    case kWrongHeader: return "not a firmware package for this key (its header does not decrypt)";
-    case kWrongSize: return "the package is damaged: its size does not fit the length in its header";
-    case kTruncated: return "the package is cut short: it ends before all of its content";
-    case kWriteFailed: return "the output file could not be written";
-    default: return "unknown result";
-    }
-}
 
 std::int64_t TXAes::GetFileSize(std::FILE* stream) {
     const off_t position = ftello(stream);
@@ -143,18 +101,18 @@ int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem
     const aes_ctx ctx = core::scheduledContext(key, keyLen_, false);
     FileInput input(in);
     FileOutput output(out);
-    int result = container::decrypt(ctx, input, output);
+    DecryptResult result = container::decrypt(ctx, input, output);
     std::fclose(in);
     if (!closeWritten(out) && result == kDecrypted) result = kWriteFailed;
     return result;
 }
 
-int TXAes::DecryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
-                            std::vector<std::uint8_t>& plaintext) const {
+DecryptResult TXAes::DecryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
+                                      std::vector<std::uint8_t>& plaintext) const {
     plaintext.clear();
     const aes_ctx ctx = core::scheduledContext(key, keyLen_, false);
-    MemoryInput input(container);
-    VectorOutput output(plaintext);
+    container::MemoryInput input(container);
+    container::VectorOutput output(plaintext);
     return container::decrypt(ctx, input, output);
 }
 

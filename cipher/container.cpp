@@ -39,15 +39,35 @@ bool encrypt(const aes_ctx& ctx, Input& in, std::int64_t length, Output& out) {
     return true;
 }
 
-int decrypt(const aes_ctx& ctx, Input& in, Output& out) {
+std::size_t MemoryInput::read(std::uint8_t* out, std::size_t n) {
+    const std::size_t count = std::min(n, data_.size() - position_);
+    std::copy_n(data_.data() + position_, count, out);
+    position_ += count;
+    return count;
+}
+
+bool VectorOutput::write(const std::uint8_t* data, std::size_t n) {
+    out_.insert(out_.end(), data, data + n);
+    return true;
+}
+
+std::optional<std::int32_t> readHeader(const aes_ctx& ctx, Input& in) {
     std::array<std::uint8_t, kHeaderSize> header{};
     // A source too short for a header holds no container: nothing to decrypt.
-    if (in.read(header.data(), header.size()) != header.size()) return kWrongHeader;
+    if (in.read(header.data(), header.size()) != header.size()) return std::nullopt;
     core::decryptBlock(ctx, header.data(), header.data());
-    if (header[4] != kFiller || header[5] != kFiller) return kWrongHeader;
-    const auto length = static_cast<std::int32_t>(header[0] | (std::uint32_t{header[1]} << 8) |
-                                                  (std::uint32_t{header[2]} << 16) |
-                                                  (std::uint32_t{header[3]} << 24));
+    if (header[4] != kFiller || header[5] != kFiller) return std::nullopt;
+    return static_cast<std::int32_t>(header[0] | (std::uint32_t{header[1]} << 8) | (std::uint32_t{header[2]} << 16) |
+                                     (std::uint32_t{header[3]} << 24));
+}
+
+DecryptResult decrypt(const aes_ctx& ctx, Input& in, Output& out) {
+    const std::optional<std::int32_t> length = readHeader(ctx, in);
+    if (!length) return kWrongHeader;
+    return decryptBody(ctx, *length, in, out);
+}
+
+DecryptResult decryptBody(const aes_ctx& ctx, std::int32_t length, Input& in, Output& out) {
     const std::int64_t size = in.size();
     if (size < length || size % 16 != 0) return kWrongSize;
     if (length > 0) out.expect(static_cast<std::size_t>(length));

@@ -11,6 +11,10 @@ std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
     return CLI::Formatter::make_option_opts(option);
 }
 
+ExitCode exitCodeFor(servoprog::ErrorKind kind) {
+    return kind == servoprog::ErrorKind::Device ? kExitDeviceFailure : kExitBadInput;
+}
+
 void refuseToReplace(const std::string& file, bool force) {
     std::error_code error;
     if (!force && std::filesystem::exists(file, error))

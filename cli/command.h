@@ -5,6 +5,8 @@
 // command's callback stores the process exit code.
 #pragma once
 
+#include "base/error.h"
+
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,10 @@ struct GlobalOptions {
     // fails, so a script sees results and errors alone.
     bool quiet = false;
 };
+
+// The exit code of a core error: the adapter's is a device failure, every
+// other kind is bad input.
+ExitCode exitCodeFor(servoprog::ErrorKind kind);
 
 // Thrown by a command to stop with a message on standard error and an exit code.
 class CommandFailure : public std::runtime_error {

@@ -55,10 +55,8 @@ DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log)
     }
     try {
         devices_ = std::make_unique<Devices>(choice);
-    } catch (const StateFileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    } catch (const std::runtime_error& e) {
-        throw CommandFailure(kExitDeviceFailure, e.what());
+    } catch (const Error& e) {
+        throw CommandFailure(exitCodeFor(e.kind()), e.what());
     }
     controller_ = &devices_->controller();
     clock_ = &devices_->clock();

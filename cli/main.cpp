@@ -2,7 +2,7 @@
 // the window.
 #include "cli/command.h"
 #include "base/printable.h"
-#include "emulator/state_file.h"
+#include "base/error.h"
 
 #include <iostream>
 #include <memory>
@@ -67,11 +67,12 @@ int main(int argc, char** argv) {
     } catch (const CommandFailure& e) {
         std::cerr << "servoctl: " << e.what() << '\n';
         return e.code();
-    } catch (const servoprog::StateFileError& e) {
-        // The virtual servo's file refused a change (read-only, say); the
-        // servo was left as the file holds it.
+    } catch (const servoprog::Error& e) {
+        // A core error no command put into words of its own: the virtual
+        // servo's file refusing a change (read-only, say; the servo was left
+        // as the file holds it), a file, a package, or the adapter.
         std::cerr << "servoctl: " << e.what() << '\n';
-        return kExitBadInput;
+        return exitCodeFor(e.kind());
     }
     // The results were lost when standard output could not take them (a full
     // disk under a redirection): a script must not read that as a success.

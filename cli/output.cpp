@@ -13,7 +13,7 @@ void Destination::write(const std::uint8_t* data, std::size_t n) {
     if (file_) {
         file_->write(std::span<const std::uint8_t>(data, n));
     } else if (!std::cout.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n))) {
-        throw servoprog::SafeFileError("Cannot write to standard output");
+        throw servoprog::FileError("Cannot write to standard output");
     }
 }
 
@@ -25,7 +25,7 @@ void Destination::commit() {
     if (file_) {
         file_->commit();
     } else if (!std::cout.flush()) {
-        throw servoprog::SafeFileError("Cannot write to standard output");
+        throw servoprog::FileError("Cannot write to standard output");
     }
 }
 

@@ -19,7 +19,7 @@ inline constexpr const char* kStandardOutput = "-";
 class Destination {
 public:
     explicit Destination(const std::string& name);
-    // Throws servoprog::SafeFileError.
+    // Throws servoprog::FileError.
     void write(const std::uint8_t* data, std::size_t n);
     void write(std::string_view text);
     void commit();
@@ -37,7 +37,7 @@ void writingTo(const std::string& output, Action action) {
         Destination destination(output);
         action(destination);
         destination.commit();
-    } catch (const servoprog::SafeFileError& e) {
+    } catch (const servoprog::FileError& e) {
         throw CommandFailure(kExitBadInput, e.what());
     }
 }

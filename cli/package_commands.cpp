@@ -14,7 +14,6 @@
 #include "firmware/package_loader.h"
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -48,22 +47,6 @@ private:
     Destination& destination_;
 };
 
-class MemoryInput : public cipher::container::Input {
-public:
-    explicit MemoryInput(const std::string& bytes) : bytes_(bytes) {}
-    std::size_t read(std::uint8_t* out, std::size_t n) override {
-        n = std::min(n, bytes_.size() - position_);
-        std::memcpy(out, bytes_.data() + position_, n);
-        position_ += n;
-        return n;
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
-
-private:
-    const std::string& bytes_;
-    std::size_t position_ = 0;
-};
-
 class FileInput : public cipher::container::Input {
 public:
     explicit FileInput(RegularFile& file) : file_(file) {}
@@ -87,7 +70,7 @@ void requireExisting(const std::string& input) {
 void checkListingText(const PackageArgs& args, const std::string& text) {
     const servoprog::ListingCheck checked = servoprog::checkListing(servoprog::splitListing(text), std::nullopt);
     if (const auto* fault = std::get_if<servoprog::PackageFault>(&checked))
-        throw CommandFailure(kExitBadInput, args.input + ": " + fault->message);
+        throw CommandFailure(kExitBadInput, args.input + ": " + fault->what());
     if (16 + (text.size() + 15) / 16 * 16 > servoprog::kMaxPackageBytes)
         throw CommandFailure(kExitBadInput, args.input + ": the package would be larger than " +
                                                 std::to_string(servoprog::kMaxPackageBytes >> 20) +
@@ -119,7 +102,8 @@ int encrypt(const PackageArgs& args) {
     writingTo(args.output, [&](Destination& destination) {
         toFile = destination.toFile();
         DestinationOutput out(destination);
-        MemoryInput fromText(text);
+        cipher::container::MemoryInput fromText(
+            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         FileInput fromFile(in);
         cipher::container::Input& source = args.raw ? static_cast<cipher::container::Input&>(fromFile) : fromText;
         if (!cipher::container::encrypt(ctx, source, length, out))

@@ -18,13 +18,18 @@ void addPackageKeyOption(CLI::App& command, std::string& keyHex) {
                     "default: the firmware package key")
         ->type_name("HEX")
         ->check([](const std::string& hex) {
-            return cipher::ParsePackageKey(hex) ? std::string() : std::string("must be 32, 48 or 64 hexadecimal digits");
+            try {
+                cipher::parsePackageKey(hex);
+                return std::string();
+            } catch (const cipher::PackageKeyError& e) {
+                return std::string(e.what());
+            }
         });
 }
 
 std::vector<std::uint8_t> packageKeyFrom(const std::string& keyHex) {
     if (keyHex.empty()) return {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()};
-    return cipher::ParsePackageKey(keyHex).value();
+    return cipher::parsePackageKey(keyHex);
 }
 
 }  // namespace servoctl

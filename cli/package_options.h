@@ -13,8 +13,9 @@ namespace servoctl {
 // The "package" group, made by whichever command file registers first.
 CLI::App* packageGroup(CLI::App& app);
 
-// --package-key HEX into `keyHex`, refused at parse time unless it is 32, 48
-// or 64 hexadecimal digits; left empty when not given.
+// --package-key HEX into `keyHex`, refused at parse time with the package-key
+// parser's reason unless it is 32, 48 or 64 hexadecimal digits; left empty
+// when not given.
 void addPackageKeyOption(CLI::App& command, std::string& keyHex);
 
 // The key `keyHex` names (already vetted by the option), or the firmware

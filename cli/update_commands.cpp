@@ -32,14 +32,17 @@ struct UpdateArgs {
     bool json = false;
 };
 
-// The package checked on the command line, and the progress on the terminal.
-class TerminalUpdateHost : public UpdateHost {
+// The package checked on the command line, and the progress as the
+// terminal's bar: it ends full when all is sent, where the failure's lines
+// follow it otherwise.
+class TerminalUpdateHost : public UpdateHost, public ProgressPort {
 public:
     TerminalUpdateHost(TerminalLog& log, CheckedListing listing) : log_(log), listing_(std::move(listing)) {}
 
     std::optional<PackageChoice> choosePackage() override { return listing_; }
-    void showProgress(int percent, MessageLog&) override { log_.showProgress(percent); }
-    void showAllSent() override { log_.showProgress(100); }
+    void progress(const UpdateProgress& event) override {
+        if (event.phase != UpdateProgress::Phase::Failed) log_.showProgress(event.percent);
+    }
 
 private:
     TerminalLog& log_;
@@ -51,7 +54,7 @@ private:
 CheckedListing soundPackage(const UpdateArgs& args) {
     ListingCheck checked = readPackage(args.package, packageKeyFrom(args.keyHex));
     if (const auto* fault = std::get_if<PackageFault>(&checked))
-        throw CommandFailure(kExitBadInput, args.package + ": " + fault->message);
+        throw CommandFailure(kExitBadInput, args.package + ": " + fault->what());
     return std::move(std::get<CheckedListing>(checked));
 }
 
@@ -62,7 +65,7 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
     session.connect();
     if (session.programmer().read().outcome != ReadOutcome::Done) session.fail("identifying the servo");
     TerminalUpdateHost host(session.log(), std::move(listing));
-    FirmwareUpdate updater(session.programmer().updateLink(), session.log(), session.pollTimer(), host,
+    FirmwareUpdate updater(session.programmer().updateLink(), session.log(), session.pollTimer(), host, host,
                            packageKeyFrom(args.keyHex));
     // Cut off after its erase, the servo would be left without working
     // firmware: Ctrl-C and SIGTERM take effect once the update has ended.
@@ -74,7 +77,7 @@ int update(const GlobalOptions& global, const UpdateArgs& args) {
     switch (result.outcome) {
     case UpdateOutcome::Done: return kExitOk;
     case UpdateOutcome::BadPackage:
-    case UpdateOutcome::WrongServo: throw CommandFailure(kExitBadInput, result.fault->message);
+    case UpdateOutcome::WrongServo: throw CommandFailure(kExitBadInput, result.fault->what());
     default: session.fail("the update");
     }
 }
@@ -109,8 +112,8 @@ int check(const UpdateArgs& args) {
         nlohmann::ordered_json out;
         out["ok"] = fault == nullptr;
         if (fault) {
-            out["fault"] = fault->message;
-            if (fault->kind != PackageFault::Kind::Unreadable) out["line"] = fault->line;
+            out["fault"] = fault->what();
+            if (fault->kind() != ErrorKind::PackageUnreadable) out["line"] = fault->line();
         } else {
             const CheckedListing& listing = std::get<CheckedListing>(checked);
             const ListingSummary summary = summarize(listing);
@@ -122,7 +125,7 @@ int check(const UpdateArgs& args) {
         }
         printJsonLine(std::cout, out);
     } else if (fault) {
-        std::cerr << fault->message << '\n';
+        std::cerr << fault->what() << '\n';
     } else {
         const CheckedListing& listing = std::get<CheckedListing>(checked);
         const ListingSummary summary = summarize(listing);

@@ -25,8 +25,8 @@ struct DeviceChoice {
 
 class Devices {
 public:
-    // Throws StateFileError for an emulator state file that is not valid and
-    // std::runtime_error when the hidraw backend cannot start.
+    // Throws an Error: StateFileError for an emulator state file that is not
+    // valid, one of ErrorKind::Device when the hidraw backend cannot start.
     explicit Devices(const DeviceChoice& choice);
     ~Devices();
     Devices(const Devices&) = delete;

@@ -125,7 +125,7 @@ nlohmann::json readStateFile(const std::string& fileName) {
 void writeStateFile(const std::string& fileName, const nlohmann::json& document) {
     try {
         writeFileSafely(fileName, document.dump(2) + "\n");
-    } catch (const SafeFileError& e) {
+    } catch (const FileError& e) {
         throw StateFileError(e.what());
     }
 }

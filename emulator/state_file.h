@@ -21,6 +21,8 @@
 
 #include "virtual_servo.h"
 
+#include "base/error.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sys/types.h>
@@ -28,16 +30,12 @@
 #include <ctime>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace servoprog {
 
 // A state file that cannot be read, written or does not hold a valid state.
-class StateFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using StateFileError = ErrorOf<ErrorKind::StateFile>;
 
 // Throws StateFileError naming the file and the bad key.
 VirtualServoState stateFromJson(const nlohmann::json& document, const std::string& fileName);

@@ -9,55 +9,38 @@ namespace servoprog {
 
 ParameterImage loadSvo(const std::filesystem::path& file) {
     RegularFile in(file);
-    if (in.status() == RegularFile::Status::NotRegular) throw FileError(notRegularMessage(file));
-    if (!in.isOpen()) throw FileError("Cannot open file " + file.string());
+    if (in.status() == RegularFile::Status::NotRegular) throw FileError(notRegularMessage(file), file.string());
+    if (!in.isOpen()) throw FileError("Cannot open file " + file.string(), file.string());
 
     // One byte more than an image tells a long file from a right one.
     std::array<char, kParameterImageSize + 1> buffer{};
     const long long got = in.read(buffer.data(), buffer.size());
-    if (got < 0) throw FileError("Cannot read file " + file.string());
+    if (got < 0) throw FileError("Cannot read file " + file.string(), file.string());
     const auto count = static_cast<std::size_t>(got);
     if (count != kParameterImageSize) {
         const std::string size = count > kParameterImageSize ? std::to_string(in.size()) : std::to_string(count);
         throw FileError("Cannot load " + file.string() + ": it holds " + size +
-                        " bytes, a servo configuration file holds exactly 95");
+                        " bytes, a servo configuration file holds exactly 95",
+                        file.string());
     }
     ParameterImage::Bytes bytes;
     std::memcpy(bytes.data(), buffer.data(), bytes.size());
     return ParameterImage(bytes);
 }
 
-namespace {
-
-// The safe writer's errors already read as the user should see them.
-template <class Action>
-auto withFileErrors(Action action) {
-    try {
-        return action();
-    } catch (const SafeFileError& e) {
-        throw FileError(e.what());
-    }
-}
-
-}  // namespace
-
 SvoWriter::SvoWriter(std::filesystem::path target)
-    : file_(withFileErrors([&] { return std::make_unique<SafeFile>(std::move(target)); })) {}
+    : file_(std::make_unique<SafeFile>(std::move(target))) {}
 
 SvoWriter::~SvoWriter() = default;
 
 void SvoWriter::commit(const ParameterImage& image) {
-    withFileErrors([&] {
-        file_->write(image.bytes());
-        file_->commit();
-    });
+    file_->write(image.bytes());
+    file_->commit();
 }
 
 bool SvoWriter::commitNew(const ParameterImage& image) {
-    return withFileErrors([&] {
-        file_->write(image.bytes());
-        return file_->commitNew();
-    });
+    file_->write(image.bytes());
+    return file_->commitNew();
 }
 
 std::string withSvoSuffix(const std::string& name) {

@@ -5,20 +5,15 @@
 // Failures are FileError exceptions whose message is the text the user sees.
 #pragma once
 
+#include "base/error.h"
 #include "base/safe_file.h"
 #include "params/parameter_image.h"
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace servoprog {
-
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Reads a whole .svo file. Throws FileError with "Cannot open file <name>"
 // when it cannot be opened, "<name> is not a regular file" at once for a

@@ -28,7 +28,7 @@ UpdateResult ended(UpdateOutcome outcome) {
 
 UpdateResult refused(PackageFault fault) {
     UpdateResult result =
-        ended(fault.kind == PackageFault::Kind::WrongServo ? UpdateOutcome::WrongServo : UpdateOutcome::BadPackage);
+        ended(fault.kind() == ErrorKind::WrongServo ? UpdateOutcome::WrongServo : UpdateOutcome::BadPackage);
     result.fault = std::move(fault);
     return result;
 }
@@ -51,7 +51,7 @@ std::vector<std::string> closingLines(const UpdateResult& result) {
     case UpdateOutcome::NoBootloader: return {"Boot Version:ERROR!"};
     case UpdateOutcome::Cancelled: return {kUpdateError};
     case UpdateOutcome::BadPackage:
-    case UpdateOutcome::WrongServo: return {result.fault ? result.fault->message : std::string()};
+    case UpdateOutcome::WrongServo: return {result.fault ? result.fault->what() : std::string()};
     case UpdateOutcome::LinkLost: return {"Error Update-01 please check connect."};
     case UpdateOutcome::EraseFailed: return {"Error Update-02 Erase error.", kUpdateError};
     case UpdateOutcome::WriteFailed:
@@ -60,22 +60,17 @@ std::vector<std::string> closingLines(const UpdateResult& result) {
     return {};
 }
 
-void UpdateHost::showProgress(int percent, MessageLog& log) {
-    log.deleteLast();
-    log.append(std::to_string(percent) + "%");
-    log.repaint();
-}
+FirmwareUpdate::FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
+                               ProgressPort& progress, std::vector<std::uint8_t> packageKey)
+    : FirmwareUpdate(std::move(link), log, timer, host, progress, std::move(packageKey), FillBytes()) {}
 
 FirmwareUpdate::FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
-                               std::vector<std::uint8_t> packageKey)
-    : FirmwareUpdate(std::move(link), log, timer, host, std::move(packageKey), FillBytes()) {}
-
-FirmwareUpdate::FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
-                               std::vector<std::uint8_t> packageKey, FillBytes fill)
+                               ProgressPort& progress, std::vector<std::uint8_t> packageKey, FillBytes fill)
     : link_(std::move(link)),
       log_(log),
       timer_(timer),
       host_(host),
+      progress_(progress),
       packageKey_(std::move(packageKey)),
       fill_(fill) {}
 
@@ -90,7 +85,16 @@ UpdateResult FirmwareUpdate::run() {
     } scope{running_};
 
     timer_.stop();
-    const UpdateResult result = update();
+    percent_ = 0;
+    UpdateResult result;
+    try {
+        result = update();
+    } catch (...) {
+        // An error raised on the way (a key the cipher cannot take, the
+        // virtual servo's file refusing a change) ends the progress too.
+        progress_.progress({UpdateProgress::Phase::Failed, percent_});
+        throw;
+    }
     finish(result);
     return result;
 }
@@ -110,14 +114,19 @@ UpdateResult FirmwareUpdate::update() {
     const std::size_t lines = listing.lines.size();
     for (std::size_t j = 0; j < lines; ++j) {
         if (UpdateResult failed = sendLine(listing.lines[j], j); failed.outcome != UpdateOutcome::Done) return failed;
-        host_.showProgress(static_cast<int>(j * 100 / lines), log_);
+        percent_ = static_cast<int>(j * 100 / lines);
+        progress_.progress({UpdateProgress::Phase::Sending, percent_});
         host_.betweenPackets();
     }
-    host_.showAllSent();
     return ended(UpdateOutcome::Done);
 }
 
 void FirmwareUpdate::finish(const UpdateResult& result) {
+    // The progress ends first, so that a bar stands above the closing lines.
+    if (result.outcome == UpdateOutcome::Done)
+        progress_.progress({UpdateProgress::Phase::Done, 100});
+    else
+        progress_.progress({UpdateProgress::Phase::Failed, percent_});
     // Every end after the guard tells the bootloader to leave. The poll comes
     // back where the servo is known untouched (or freshly programmed); after
     // a cancelled choice or a failed erase or write it stays off until an

@@ -1,12 +1,13 @@
 // The firmware update: greets the servo's bootloader, reads and checks the
 // package, agrees the session pad, sends every erase line and data record as
 // a scrambled packet, checks each one-byte answer, and tells the bootloader to
-// leave. It reports through the message log the way the window's log shows
-// it: fixed lines, and a last line that is the progress in percent.
+// leave. It reports its fixed lines through the message log and how far it is
+// through the progress port (update_progress.h).
 #pragma once
 
 #include "boot_packets.h"
 #include "package_check.h"
+#include "update_progress.h"
 
 #include "link/ports.h"
 #include "link/update_link.h"
@@ -36,15 +37,9 @@ public:
     // The package to flash, or nothing when the user cancels. Adapter arrival
     // and unplug may be handled while the choice is open.
     virtual std::optional<PackageChoice> choosePackage() = 0;
-    // Called after every listing line; the window answers the desktop here.
+    // Called after every listing line, once its progress is told; the
+    // window answers the desktop here.
     virtual void betweenPackets() {}
-    // Shows that `percent` of the listing is sent: by default the log's last
-    // line becomes "<percent>%".
-    virtual void showProgress(int percent, MessageLog& log);
-    // Once every listing line is sent and answered, before the closing lines.
-    // The log's last percentage stays what the update wrote (under 100); a
-    // progress display of the host's own ends at 100 % here.
-    virtual void showAllSent() {}
 };
 
 enum class UpdateOutcome {
@@ -76,10 +71,10 @@ std::vector<std::string> closingLines(const UpdateResult& result);
 class FirmwareUpdate {
 public:
     // `packageKey` is 16, 24 or 32 bytes.
-    FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
+    FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host, ProgressPort& progress,
                    std::vector<std::uint8_t> packageKey);
     // For tests that need the pad and fill bytes to repeat.
-    FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
+    FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host, ProgressPort& progress,
                    std::vector<std::uint8_t> packageKey, FillBytes fill);
 
     void setPackageKey(std::vector<std::uint8_t> packageKey) { packageKey_ = std::move(packageKey); }
@@ -96,8 +91,8 @@ public:
 
 private:
     UpdateResult update();
-    // Leaves the bootloader, sets the poll going again where the outcome
-    // allows it, and logs the closing lines.
+    // Ends the progress, leaves the bootloader, sets the poll going again
+    // where the outcome allows it, and logs the closing lines.
     void finish(const UpdateResult& result);
     bool greet();
     ListingCheck checkPackage(PackageChoice choice) const;
@@ -109,6 +104,8 @@ private:
     MessageLog& log_;
     PollTimer& timer_;
     UpdateHost& host_;
+    ProgressPort& progress_;
+    int percent_ = 0;  // of the last Sending event this run
     std::vector<std::uint8_t> packageKey_;
     FillBytes fill_;
     SessionPad pad_{};

@@ -4,8 +4,13 @@
 
 namespace servoprog {
 
-ConversionError::ConversionError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value") {}
+namespace {
+
+ConversionError malformed(const std::string& text) {
+    return ConversionError("'" + text + "' is not a valid integer value", text);
+}
+
+}  // namespace
 
 std::uint8_t hexPair(std::string_view line, std::size_t position) {
     const std::size_t start = position - 1;
@@ -13,10 +18,10 @@ std::uint8_t hexPair(std::string_view line, std::size_t position) {
     int value = 0;
     for (char c : pair) {
         const int digit = hexDigitValue(c);
-        if (digit < 0) throw ConversionError("$" + std::string(pair));
+        if (digit < 0) throw malformed("$" + std::string(pair));
         value = value * 16 + digit;
     }
-    if (pair.empty()) throw ConversionError("$");
+    if (pair.empty()) throw malformed("$");
     return static_cast<std::uint8_t>(value);
 }
 

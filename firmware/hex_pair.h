@@ -6,19 +6,17 @@
 // that were read, with the "$" hexadecimal mark in front.
 #pragma once
 
+#include "base/error.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace servoprog {
 
 // A pair that is empty or holds a character other than a hexadecimal digit.
-class ConversionError : public std::runtime_error {
-public:
-    explicit ConversionError(const std::string& text);
-};
+using ConversionError = ErrorOf<ErrorKind::Conversion>;
 
 // The byte written by the characters at `position` and `position + 1`
 // (1-based), upper or lower case; a lone last digit stands for itself.

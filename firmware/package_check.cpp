@@ -13,8 +13,8 @@ namespace {
 // The fault may quote the package's own bytes, which must not reach a log
 // line or a terminal as control characters.
 PackageFault badLine(std::size_t line, const std::string& fault) {
-    return {PackageFault::Kind::BadLine, line,
-            "Bad package, line " + std::to_string(line) + ": " + escapeUnprintable(fault)};
+    return PackageFault(ErrorKind::BadLine, line,
+                        "Bad package, line " + std::to_string(line) + ": " + escapeUnprintable(fault));
 }
 
 PackageFault cutListing(std::size_t line) {
@@ -22,9 +22,9 @@ PackageFault cutListing(std::size_t line) {
 }
 
 PackageFault wrongServo(BootId made, BootId servo) {
-    return {PackageFault::Kind::WrongServo, 0,
-            "This package does not fit this servo: it is made for boot id " + formatBootId(made) +
-                ", the servo's bootloader is " + formatBootId(servo) + "."};
+    return PackageFault(ErrorKind::WrongServo, 0,
+                        "This package does not fit this servo: it is made for boot id " + formatBootId(made) +
+                            ", the servo's bootloader is " + formatBootId(servo) + ".");
 }
 
 std::string hex2(unsigned value) {

@@ -5,6 +5,8 @@
 
 #include "firmware_listing.h"
 
+#include "base/error.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,15 +53,19 @@ struct CheckedListing {
     std::vector<ListingLine> lines;  // one per listing line, the header first
 };
 
-struct PackageFault {
-    enum class Kind {
-        Unreadable,  // the package cannot be opened or decrypted
-        BadLine,     // a line of the listing is faulty
-        WrongServo,  // made for another bootloader
-    };
-    Kind kind;
-    std::size_t line;     // listing index, the header being line 0; 0 for Unreadable
-    std::string message;  // one complete log line
+// Why a package is refused, as the Error of its kind: PackageUnreadable (it
+// cannot be opened or decrypted), BadLine (a line of the listing is faulty)
+// or WrongServo (made for another bootloader). Its message is one complete
+// log line.
+class PackageFault : public Error {
+public:
+    PackageFault(ErrorKind kind, std::size_t line, const std::string& message, std::string context = {})
+        : Error(kind, message, std::move(context)), line_(line) {}
+    // The listing index, the header being line 0; 0 for PackageUnreadable.
+    std::size_t line() const { return line_; }
+
+private:
+    std::size_t line_;
 };
 
 // A sound listing's records, or the first fault.

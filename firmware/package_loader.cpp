@@ -2,89 +2,77 @@
 
 #include "base/regular_file.h"
 #include "cipher/Xaes.h"
+#include "cipher/container.h"
+#include "cipher/package_key.h"
 
-#include <array>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace servoprog {
 namespace {
 
-constexpr std::size_t kContainerHeaderBytes = 16;
+// The package as the container reads it; a read error ends it like its end
+// of file, and is remembered so that it is not taken for a cut package.
+class PackageInput final : public cipher::container::Input {
+public:
+    explicit PackageInput(RegularFile& file) : file_(file) {}
+    std::size_t read(std::uint8_t* out, std::size_t n) override {
+        const long long got = file_.read(out, n);
+        if (got < 0) failed_ = true;
+        return got < 0 ? 0 : static_cast<std::size_t>(got);
+    }
+    std::int64_t size() override { return static_cast<std::int64_t>(file_.size()); }
+    bool failed() const { return failed_; }
 
-PackageResult fromCipher(int result) {
+private:
+    RegularFile& file_;
+    bool failed_ = false;
+};
+
+PackageResult fromCipher(cipher::DecryptResult result) {
     switch (result) {
     case cipher::kDecrypted: return PackageResult::Decrypted;
     case cipher::kWrongHeader: return PackageResult::WrongHeader;
     case cipher::kWrongSize: return PackageResult::WrongSize;
     case cipher::kTruncated: return PackageResult::Truncated;
-    // Decryption in memory has no output file that could fail to be written.
-    default: return PackageResult::CannotOpen;
+    // Decryption into memory has no output that could fail to open or be written.
+    case cipher::kCannotOpen:
+    case cipher::kWriteFailed: break;
     }
+    return PackageResult::CannotOpen;
 }
 
-int toCipher(PackageResult result) {
-    switch (result) {
-    case PackageResult::Decrypted: return cipher::kDecrypted;
-    case PackageResult::CannotOpen:
-    case PackageResult::NotRegular:
-    case PackageResult::TooLarge:
-    case PackageResult::NegativeLength: return cipher::kCannotOpen;
-    case PackageResult::WrongHeader: return cipher::kWrongHeader;
-    case PackageResult::WrongSize: return cipher::kWrongSize;
-    case PackageResult::Truncated: return cipher::kTruncated;
-    }
-    return cipher::kCannotOpen;
+cipher::aes_ctx decryptionFor(std::span<const std::uint8_t> key) {
+    cipher::aes_ctx ctx{};
+    if (cipher::TXAes::aes_dec_key(key.data(), static_cast<unsigned>(key.size()), ctx) == 0)
+        throw cipher::PackageKeyError("A firmware package key must be 16, 24 or 32 bytes, not " +
+                                      std::to_string(key.size()));
+    return ctx;
 }
 
-cipher::TXAes cipherFor(std::span<const std::uint8_t> key) {
-    cipher::TXAes xs1;
-    xs1.SetKeyLen(static_cast<int>(key.size()));
-    // A refused length keeps the cipher at 16 bytes, which would read past a
-    // shorter key.
-    if (xs1.KeyLen() != static_cast<int>(key.size()))
-        throw std::invalid_argument("A firmware package key must be 16, 24 or 32 bytes, not " +
-                                    std::to_string(key.size()));
-    return xs1;
+PackageResult decrypt(RegularFile& in, const cipher::aes_ctx& ctx, std::vector<std::uint8_t>& plaintext) {
+    if (in.status() == RegularFile::Status::NotRegular) return PackageResult::NotRegular;
+    if (!in.isOpen()) return PackageResult::CannotOpen;
+    if (in.size() > kMaxPackageBytes) return PackageResult::TooLarge;
+    PackageInput input(in);
+    // The header alone tells a package for this key from anything else, so a
+    // large file that is none is not read further.
+    const std::optional<std::int32_t> length = cipher::container::readHeader(ctx, input);
+    if (input.failed()) return PackageResult::CannotOpen;
+    if (!length) return PackageResult::WrongHeader;
+    if (*length < 0) return PackageResult::NegativeLength;
+    cipher::container::VectorOutput output(plaintext);
+    const cipher::DecryptResult result = cipher::container::decryptBody(ctx, *length, input, output);
+    return input.failed() ? PackageResult::CannotOpen : fromCipher(result);
 }
 
 }  // namespace
 
 PackageDecrypt DecryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
-    const cipher::TXAes xs1 = cipherFor(key);
+    const cipher::aes_ctx ctx = decryptionFor(key);
     PackageDecrypt out;
     RegularFile in(package);
-    if (in.status() == RegularFile::Status::NotRegular) out.result = PackageResult::NotRegular;
-    if (!in.isOpen()) return out;
-    if (in.size() > kMaxPackageBytes) {
-        out.result = PackageResult::TooLarge;
-        return out;
-    }
-    // The header alone tells a package for this key from anything else, so a
-    // large file that is none is not read further.
-    std::vector<std::uint8_t> container(kContainerHeaderBytes);
-    const long long got = in.read(container.data(), container.size());
-    if (got < 0) return out;
-    container.resize(static_cast<std::size_t>(got));
-    if (container.size() == kContainerHeaderBytes) {
-        std::array<std::uint8_t, kContainerHeaderBytes> header{};
-        xs1.AESDecBlk(container.data(), header.data(), key.data());
-        const auto length = static_cast<std::int32_t>(header[0] | (std::uint32_t{header[1]} << 8) |
-                                                      (std::uint32_t{header[2]} << 16) |
-                                                      (std::uint32_t{header[3]} << 24));
-        if (header[4] == 'x' && header[5] == 'x' && length < 0) {
-            out.result = PackageResult::NegativeLength;
-            return out;
-        }
-        if (header[4] == 'x' && header[5] == 'x') {
-            std::string body;
-            if (!in.readRest(body)) return out;
-            container.insert(container.end(), body.begin(), body.end());
-        }
-    }
-    out.result = fromCipher(xs1.DecryptContainer(container, key.data(), out.plaintext));
+    out.result = decrypt(in, ctx, out.plaintext);
     if (out.result != PackageResult::Decrypted) out.plaintext.clear();
     return out;
 }
@@ -101,14 +89,18 @@ PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<
 
 std::string describePackageResult(PackageResult result) {
     switch (result) {
-    // Memory decryption makes no output file, so only the package can fail to open.
+    case PackageResult::Decrypted: return "decrypted";
+    // Decryption into memory makes no output file, so only the package can fail to open.
     case PackageResult::CannotOpen: return "the package file cannot be opened";
     case PackageResult::NotRegular: return "the package is not a regular file";
     case PackageResult::TooLarge:
         return "the package is larger than " + std::to_string(kMaxPackageBytes >> 20) + " MiB, no firmware package is";
+    case PackageResult::WrongHeader: return "not a firmware package for this key (its header does not decrypt)";
     case PackageResult::NegativeLength: return "the package is damaged: its header names a negative length";
-    default: return std::string(cipher::DescribeDecryptResult(toCipher(result)));
+    case PackageResult::WrongSize: return "the package is damaged: its size does not fit the length in its header";
+    case PackageResult::Truncated: return "the package is cut short: it ends before all of its content";
     }
+    return {};
 }
 
 std::string decryptFaultLine(PackageResult result) { return "Package error: " + describePackageResult(result); }
@@ -117,7 +109,7 @@ ListingCheck readPackage(const std::filesystem::path& package, std::span<const s
                          std::optional<BootId> bootId) {
     const PackageLoad load = LoadFirmwareListing(package, key);
     if (load.result != PackageResult::Decrypted)
-        return PackageFault{PackageFault::Kind::Unreadable, 0, decryptFaultLine(load.result)};
+        return PackageFault(ErrorKind::PackageUnreadable, 0, decryptFaultLine(load.result), package.string());
     return checkListing(load.listing, bootId);
 }
 

@@ -42,8 +42,9 @@ struct PackageDecrypt {
     std::vector<std::uint8_t> plaintext;  // empty unless decrypted
 };
 
-// `key` is 16, 24 or 32 bytes; any other length throws std::invalid_argument
-// before the package is opened.
+// Decrypts the header block once, judges it (a header for this key, a length
+// not below zero), then the body. `key` is 16, 24 or 32 bytes; any other
+// length throws cipher::PackageKeyError before the package is opened.
 PackageDecrypt DecryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key);
 
 // The same rules; the plaintext split into lines.
@@ -56,8 +57,9 @@ std::string describePackageResult(PackageResult result);
 std::string decryptFaultLine(PackageResult result);
 
 // Reads, decrypts and checks a package whole (checkListing, with `bootId`
-// when given): its records, or the first fault, Unreadable when it cannot be
-// read or decrypted. The key rule of LoadFirmwareListing applies.
+// when given): its records, or the first fault, PackageUnreadable (its
+// context the package's path) when it cannot be read or decrypted. The key
+// rule of DecryptPackage applies.
 ListingCheck readPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key,
                          std::optional<BootId> bootId = std::nullopt);
 

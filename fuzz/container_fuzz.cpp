@@ -81,11 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(std::equal(inMemory.begin(), inMemory.end(), sealedPlaintext.begin(), sealedPlaintext.end()),
                 "a sealed package decrypts to its plaintext");
     }
-    if (memoryResult == cipher::kDecrypted) {
+    if (memoryResult == cipher::kDecrypted)
         Require(package.size() >= cipher::kAesBlock + inMemory.size(), "the plaintext comes from the package");
-    } else {
-        Require(!cipher::DescribeDecryptResult(memoryResult).empty(), "every result has words");
-    }
 
     const PackageLoad load = LoadFirmwareListing(file, key);
     // The loader's result names the decryption's in words of its own.

@@ -40,7 +40,7 @@ constexpr std::size_t kMaxSteps = 48;
 // The Programmer and the update as they are called today: the one part of
 // this file that follows their names.
 
-class Ports final : public MessageLog, public PollTimer, public ProgrammerView, public UpdateHost {
+class Ports final : public MessageLog, public PollTimer, public ProgrammerView, public UpdateHost, public ProgressPort {
 public:
     std::function<std::optional<std::filesystem::path>()> onChoosePackage;
     std::function<void()> onBetweenPackets;
@@ -73,6 +73,7 @@ public:
         return std::nullopt;
     }
     void betweenPackets() override { onBetweenPackets(); }
+    void progress(const UpdateProgress& event) override { showInLog(event, *this); }
 };
 
 class LinkUnderTest {
@@ -80,7 +81,7 @@ public:
     LinkUnderTest(HidController& controller, Clock& clock)
         : programmer_(controller, ports_, ports_, ports_, clock),
           routed_(controller, programmer_),
-          update_(programmer_.updateLink(), ports_, ports_, ports_,
+          update_(programmer_.updateLink(), ports_, ports_, ports_, ports_,
                   {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()}, FillBytes(7)) {}
 
     Ports& ports() { return ports_; }

@@ -75,8 +75,8 @@ void ReadLikeTheUpdate(const FirmwareListing& listing) {
 
 void CheckFault(const std::optional<PackageFault>& fault, const FirmwareListing& listing) {
     if (!fault) return;
-    Require(!fault->message.empty(), "a fault has a log line");
-    Require(fault->line == 0 || fault->line < listing.lines.size(), "a fault names a line of the listing");
+    Require(*fault->what() != '\0', "a fault has a log line");
+    Require(fault->line() == 0 || fault->line() < listing.lines.size(), "a fault names a line of the listing");
 }
 
 std::optional<PackageFault> faultOf(const ListingCheck& check) {
@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckFault(ourServo, listing);
     // Naming a servo adds the id comparison and nothing else.
     if (anyServo) Require(ourServo.has_value(), "a listing bad for any servo is bad for ours");
-    if (ourServo && ourServo->kind == PackageFault::Kind::BadLine)
-        Require(anyServo && anyServo->message == ourServo->message, "a bad line is bad whatever the servo");
+    if (ourServo && ourServo->kind() == ErrorKind::BadLine)
+        Require(anyServo && std::string(anyServo->what()) == ourServo->what(), "a bad line is bad whatever the servo");
     if (!anyServo) {
         CheckPassedListing(listing);
         const HeaderLine header = readHeaderLine(listing.lines[0]);

@@ -2,13 +2,14 @@
 
 #include "hidraw_device.h"
 
+#include "base/error.h"
+
 #include <hidapi/hidapi.h>
 #include <libudev.h>
 #include <poll.h>
 
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 
 namespace servoprog {
 namespace {
@@ -43,7 +44,7 @@ bool identify(udev_device* hidraw, Identity& identity) {
 HidrawController::HidrawController(std::string onlyNode) : onlyNode_(std::move(onlyNode)) {
     hid_init();
     udev_ = udev_new();
-    if (!udev_) throw std::runtime_error("cannot reach udev to look for the adapter");
+    if (!udev_) throw Error(ErrorKind::Device, "cannot reach udev to look for the adapter");
     monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
     if (monitor_) {
         udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr);

@@ -22,7 +22,7 @@ namespace servoprog {
 class HidrawController final : public HidController {
 public:
     // With `onlyNode` set, only the hidraw node of that path is reported, so
-    // the user can pick one of several adapters. Throws std::runtime_error
+    // the user can pick one of several adapters. Throws Error (ErrorKind::Device)
     // when udev cannot be reached.
     explicit HidrawController(std::string onlyNode = {});
     ~HidrawController() override;

@@ -5,18 +5,15 @@
 
 #include "outcomes.h"
 
+#include "base/error.h"
 #include "params/parameter_image.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace servoprog {
 
 // Its message is the text for the user.
-class BackupError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using BackupError = ErrorOf<ErrorKind::Backup>;
 
 // Where the user finds a kept backup again (a file's path).
 struct KeptBackup {

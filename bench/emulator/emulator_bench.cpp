@@ -65,7 +65,7 @@ const Package& PackageOf(std::size_t kib) {
 }
 
 // The window's ports with nothing to show: the update's own work is timed.
-class QuietPorts : public MessageLog, public PollTimer, public ProgrammerView, public UpdateHost {
+class QuietPorts : public MessageLog, public PollTimer, public ProgrammerView, public UpdateHost, public ProgressPort {
 public:
     explicit QuietPorts(fs::path package) : package_(std::move(package)) {}
     void append(const std::string&) override {}
@@ -80,7 +80,7 @@ public:
     std::optional<std::string> chooseOpenFile() override { return std::nullopt; }
     std::optional<std::string> chooseSaveFile() override { return std::nullopt; }
     std::optional<PackageChoice> choosePackage() override { return package_; }
-    void showProgress(int, MessageLog&) override {}
+    void progress(const UpdateProgress&) override {}
 
 private:
     fs::path package_;
@@ -106,7 +106,7 @@ void Update(benchmark::State& state, bool withStateFile) {
         AdapterEvents routed(emulator.controller(), programmer);
         emulator.controller().start();
         if (programmer.read().outcome != ReadOutcome::Done) state.SkipWithError("the servo was not identified");
-        FirmwareUpdate update(programmer.updateLink(), ports, ports, ports, kKey);
+        FirmwareUpdate update(programmer.updateLink(), ports, ports, ports, ports, kKey);
         const UpdateResult result = update.run();
         if (result.outcome != UpdateOutcome::Done) state.SkipWithError("the update did not end with success");
     }

@@ -58,10 +58,7 @@ using namespace servoprog;
 
 namespace {
 
-using Kind = ServoApplication::MessageKind;
-
 struct Box {
-    Kind kind;
     QString title, message;
     bool operator==(const Box&) const = default;
 };
@@ -248,9 +245,7 @@ kScreen, kScreen);
         QStandardPaths::setTestModeEnabled(true);
         QSettings().clear();
         ServoApplication::instance()->setErrorPresenter(
-            [this](Kind kind, const QString& title, const QString& message) {
-                boxes.push_back({kind, title, message});
-            });
+            [this](const QString& title, const QString& message) { boxes.push_back({title, message}); });
     }
     void init() {
         boxes.clear();
@@ -558,7 +553,7 @@ kScreen, kScreen);
         const QDir folder(path("data/servoprog/backups"));
         rig->emulator.servo().setOnCommand([](const servoprog::Report& command) {
             if (command[servoprog::CommandReport::kCommand] == servoprog::CMD_WRITE_MEMORY)
-                throw std::runtime_error("the servo stopped answering");
+                throw servoprog::StateFileError("the servo stopped answering");
         });
         child<QSlider>("rztrAngle")->setValue(150);
         click("vgbtnWrite");
@@ -770,7 +765,7 @@ kScreen, kScreen);
         rig->answers = {path("missing.svo")};
         click("vgbtnOpen");
         QCOMPARE(boxes,
-                 (std::vector<Box>{{Kind::Exception, "Program Software", "Cannot open file " + path("missing.svo")}}));
+                 (std::vector<Box>{{"Program Software", "Cannot open file " + path("missing.svo")}}));
         QCOMPARE(angle(), 120);
         // The window carries on after the box.
         click("vgbtnRead");
@@ -1457,7 +1452,7 @@ kScreen, kScreen);
     }
     void errorBoxAndTooltipsAreReadable() {
         activate();
-        const auto box = ServoApplication::messageBox(Kind::Exception, "Program Software", "Cannot open file /x.svo");
+        const auto box = ServoApplication::messageBox("Program Software", "Cannot open file /x.svo");
         QCOMPARE(box->parentWidget(), rig->form.get());
         box->show();
         verifyReadable(box.get());
@@ -1775,63 +1770,41 @@ kScreen, kScreen);
         }
     }
 
+    // A key the package-key parser refuses says why, a wrong length as such,
+    // and nothing is sent.
     void packageKeySetting_data() {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<Kind>("kind");
-        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
-        // The cipher's own message box, not an error of the application.
-        QTest::newRow("wrong length") << "5a5a5a5a" << Kind::Notice << "Error" << "密钥长度只能为16，24，32";
-        QTest::newRow("not hexadecimal") << QString(32, 'z') << Kind::Exception << "Program Software"
-                                         << "The firmware package key setting update/packageKey is not hexadecimal.";
+        const QString setting = "The firmware package key setting update/packageKey ";
+        QTest::newRow("8 digits") << "5a5a5a5a" << setting + "must be 32, 48 or 64 hexadecimal digits, not 8.";
+        QTest::newRow("33 digits") << QString(33, 'a') << setting + "must be 32, 48 or 64 hexadecimal digits, not 33.";
+        QTest::newRow("not hexadecimal") << QString(32, 'z') << setting + "is not hexadecimal.";
     }
     void packageKeySetting() {
         QFETCH(QString, key);
-        QFETCH(Kind, kind);
-        QFETCH(QString, title);
         QFETCH(QString, message);
         plugInServo();
         QSettings().setValue("update/packageKey", key);
         const QStringList before = log();
+        const int sent = int(rig->emulator.adapterDevice()->commands().size());
         click("vgbtnUPF");
-        QCOMPARE(boxes, (std::vector<Box>{{kind, title, message}}));
+        QCOMPARE(boxes, (std::vector<Box>{{"Program Software", message}}));
+        QCOMPARE(int(rig->emulator.adapterDevice()->commands().size()), sent);
         QVERIFY(rig->asked.empty());
         QCOMPARE(log(), before);
         QVERIFY(child<QTimer>("tmr1")->isActive());
     }
 
-    // What the presenter shows: an exception in the stop box over the active
-    // window, a component's message in a plain box of its own.
-    void messageBoxes_data() {
-        QTest::addColumn<Kind>("kind");
-        QTest::addColumn<QMessageBox::Icon>("icon");
-        QTest::addColumn<bool>("ownedByTheWindow");
-        QTest::newRow("exception") << Kind::Exception << QMessageBox::Critical << true;
-        QTest::newRow("notice") << Kind::Notice << QMessageBox::NoIcon << false;
-    }
+    // What the presenter shows: the stop box over the active window.
     void messageBoxes() {
-        QFETCH(Kind, kind);
-        QFETCH(QMessageBox::Icon, icon);
-        QFETCH(bool, ownedByTheWindow);
         QApplication::setActiveWindow(rig->form.get());
         QVERIFY(QTest::qWaitForWindowActive(rig->form.get()));
-        const auto box = ServoApplication::messageBox(kind, "Error", "密钥长度只能为16，24，32");
-        QCOMPARE(box->icon(), icon);
-        QCOMPARE(box->parentWidget(), ownedByTheWindow ? rig->form.get() : nullptr);
+        const auto box = ServoApplication::messageBox("Program Software", "Cannot create file /x.svo");
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->parentWidget(), rig->form.get());
         QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(box->windowTitle(), "Error");
-        QCOMPARE(box->text(), "密钥长度只能为16，24，32");
-    }
-
-    // An exception that reaches the event loop by any way (here an event
-    // whose receiver throws) shows in the error box and the loop goes on.
-    void exceptionThroughTheEventLoopShowsTheErrorBox() {
-        struct Throwing : QObject {
-            bool event(QEvent*) override { throw std::runtime_error("Cannot create file /x.svo"); }
-        } receiver;
-        QEvent event(QEvent::User);
-        QVERIFY(!QCoreApplication::sendEvent(&receiver, &event));
-        QCOMPARE(boxes, (std::vector<Box>{{Kind::Exception, "Program Software", "Cannot create file /x.svo"}}));
+        QCOMPARE(box->windowTitle(), "Program Software");
+        QCOMPARE(box->text(), "Cannot create file /x.svo");
     }
 
     void dragWithAnyButtonMovesTheWindow_data() {

@@ -19,7 +19,7 @@ namespace {
 
 using SafeFileTest = testing_support::TempDir;
 
-std::string messageOf(const std::function<void()>& action) { return testing_support::messageOf<SafeFileError>(action); }
+std::string messageOf(const std::function<void()>& action) { return testing_support::messageOf<FileError>(action); }
 
 mode_t modeOf(const std::filesystem::path& file) {
     struct stat info {};

@@ -242,11 +242,5 @@ TEST(CipherContainer, GetFileSizeKeepsThePosition) {
     std::fclose(f);
 }
 
-TEST(CipherContainer, EveryResultHasItsOwnDescription) {
-    std::set<std::string_view> seen;
-    for (int r : {kDecrypted, kCannotOpen, kWrongHeader, kWrongSize, kTruncated, kWriteFailed})
-        EXPECT_TRUE(seen.insert(DescribeDecryptResult(r)).second) << r;
-}
-
 }  // namespace
 }  // namespace cipher

@@ -83,32 +83,39 @@ TEST(CipherPackageKey, DefaultIsSixteenTimesFiveA) {
     EXPECT_EQ(Bytes(kFirmwarePackageKey.begin(), kFirmwarePackageKey.end()), Bytes(16, 0x5A));
 }
 
+// A refused key says why: a wrong length as such (33 digits are not "not
+// hexadecimal"), a stray character as not hexadecimal.
 TEST(CipherPackageKey, ParsesOnlyWholeAesKeys) {
     struct Case {
         std::string hex;
-        bool parsed;
+        std::string refusal;  // empty: parsed
     };
     const std::string k16 = "000102030405060708090a0B0c0D0e0F";
     const Case cases[] = {
-        {k16, true},
-        {k16 + "1011121314151617", true},
-        {k16 + k16, true},
-        {"", false},
-        {k16.substr(1), false},
-        {k16 + "1", false},
-        {k16 + "10111213", false},
-        {k16 + k16 + "00", false},
-        {'g' + k16.substr(1), false},
-        {k16.substr(0, 31) + " ", false},
+        {k16, ""},
+        {k16 + "1011121314151617", ""},
+        {k16 + k16, ""},
+        {"", "must be 32, 48 or 64 hexadecimal digits, not 0"},
+        {k16.substr(1), "must be 32, 48 or 64 hexadecimal digits, not 31"},
+        {k16 + "1", "must be 32, 48 or 64 hexadecimal digits, not 33"},
+        {k16 + "10111213", "must be 32, 48 or 64 hexadecimal digits, not 40"},
+        {k16 + k16 + "00", "must be 32, 48 or 64 hexadecimal digits, not 66"},
+        {k16 + "zz", "must be 32, 48 or 64 hexadecimal digits, not 34"},
+        {'g' + k16.substr(1), "is not hexadecimal"},
+        {k16.substr(0, 31) + " ", "is not hexadecimal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hex);
-        const auto key = ParsePackageKey(c.hex);
-        ASSERT_EQ(key.has_value(), c.parsed);
-        if (!key) continue;
-        ASSERT_EQ(key->size(), c.hex.size() / 2);
-        for (std::size_t i = 0; i < key->size(); ++i)
-            EXPECT_EQ((*key)[i], std::stoi(c.hex.substr(2 * i, 2), nullptr, 16)) << i;
+        try {
+            const std::vector<std::uint8_t> key = parsePackageKey(c.hex);
+            ASSERT_EQ(c.refusal, "");
+            ASSERT_EQ(key.size(), c.hex.size() / 2);
+            for (std::size_t i = 0; i < key.size(); ++i)
+                EXPECT_EQ(key[i], std::stoi(c.hex.substr(2 * i, 2), nullptr, 16)) << i;
+        } catch (const PackageKeyError& e) {
+            EXPECT_EQ(std::string(e.what()), c.refusal);
+            EXPECT_EQ(e.kind(), servoprog::ErrorKind::PackageKey);
+        }
     }
 }
 

@@ -176,8 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {}, 3, "negative length", true},
         Failure{"NotThere", nullptr, {}, 3, "does not exist", true},
-        Failure{"KeyTooShort", keep, {"--package-key", "5A5A"}, 2, "32, 48 or 64 hexadecimal digits", true},
-        Failure{"KeyNotHex", keep, {"--package-key", std::string(31, '5') + "Z"}, 2, "hexadecimal", true}),
+        Failure{"KeyTooShort", keep, {"--package-key", "5A5A"}, 2, "32, 48 or 64 hexadecimal digits, not 4", true},
+        // A digit too many is a wrong length, not a key that is not hexadecimal.
+        Failure{"KeyOneDigitLong", keep, {"--package-key", std::string(33, '5')}, 2,
+                "--package-key: must be 32, 48 or 64 hexadecimal digits, not 33", true},
+        Failure{"KeyNotHex", keep, {"--package-key", std::string(31, '5') + "Z"}, 2, "--package-key: is not hexadecimal",
+                true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(CipherPackageCli, EncryptOfAMissingFileFailsWithoutOutput) {

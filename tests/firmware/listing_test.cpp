@@ -2,9 +2,17 @@
 #include "firmware/hex_pair.h"
 #include "firmware/package_loader.h"
 
+#include "cipher/Xaes.h"
+#include "cipher/container.h"
+#include "cipher/package_key.h"
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,11 +25,89 @@ TEST(LoadFirmwareListing, RefusesAKeyTheCipherCannotTake) {
     for (std::size_t size : {0, 8, 15, 17, 33}) {
         SCOPED_TRACE(size);
         const std::vector<std::uint8_t> key(size, 0x5A);
-        EXPECT_THROW(LoadFirmwareListing("no-such-package.sfw", key), std::invalid_argument);
+        EXPECT_THROW(LoadFirmwareListing("no-such-package.sfw", key), cipher::PackageKeyError);
     }
     const std::vector<std::uint8_t> key(24, 0x5A);
     EXPECT_EQ(LoadFirmwareListing("no-such-package.sfw", key).result, PackageResult::CannotOpen)
         << "a missing package cannot be opened";
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes packageKey() { return {cipher::kFirmwarePackageKey.begin(), cipher::kFirmwarePackageKey.end()}; }
+
+Bytes seal(const std::string& text, const Bytes& key = packageKey()) {
+    cipher::aes_ctx ctx{};
+    cipher::TXAes::aes_enc_key(key.data(), static_cast<unsigned>(key.size()), ctx);
+    cipher::container::MemoryInput in({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    Bytes sealed;
+    cipher::container::VectorOutput out(sealed);
+    EXPECT_TRUE(cipher::container::encrypt(ctx, in, static_cast<std::int64_t>(text.size()), out));
+    return sealed;
+}
+
+// A header block naming `length` (signed, little-endian) under the package key.
+Bytes headerNaming(std::int32_t length) {
+    Bytes header(16, 'x');
+    for (int i = 0; i < 4; ++i) header[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(length) >> (8 * i));
+    Bytes block(16);
+    cipher::TXAes().AESEncBlk(header.data(), block.data(), packageKey().data());
+    return block;
+}
+
+Bytes withBody(Bytes header, std::size_t bodyBytes) {
+    header.resize(header.size() + bodyBytes, 0x11);
+    return header;
+}
+
+class DecryptPackageTest : public testing_support::TempDir {};
+
+// Every way a package can be corrupt is told apart, and none gives a byte of
+// plaintext.
+TEST_F(DecryptPackageTest, TellsEveryCorruptPackageApart) {
+    const std::string listing = "@1A2B\n:02001000AA55EF\n:02001000AA55EF\n";
+    const Bytes sound = seal(listing);
+    Bytes otherKey = packageKey();
+    otherKey[0] = 0x5B;
+    Bytes negative = headerNaming(-16);
+    negative.resize(32, 0);
+    const struct {
+        const char* name;
+        Bytes package;
+        PackageResult result;
+    } cases[] = {
+        {"sound", sound, PackageResult::Decrypted},
+        {"another key", seal(listing, otherKey), PackageResult::WrongHeader},
+        {"shorter than a header", Bytes(sound.begin(), sound.begin() + 15), PackageResult::WrongHeader},
+        {"empty", {}, PackageResult::WrongHeader},
+        {"a negative length", negative, PackageResult::NegativeLength},
+        {"size not whole blocks", Bytes(sound.begin(), sound.end() - 1), PackageResult::WrongSize},
+        {"smaller than its length", withBody(headerNaming(200), 48), PackageResult::WrongSize},
+        // 48 bytes pass the size test for 40, but hold two of the three blocks.
+        {"cut short of its length", withBody(headerNaming(40), 32), PackageResult::Truncated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = path("package.sfw");
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.package.data()), static_cast<std::streamsize>(c.package.size()));
+        const PackageDecrypt decrypted = DecryptPackage(file, packageKey());
+        EXPECT_EQ(decrypted.result, c.result) << describePackageResult(decrypted.result);
+        if (c.result == PackageResult::Decrypted)
+            EXPECT_EQ(std::string(decrypted.plaintext.begin(), decrypted.plaintext.end()), listing);
+        else
+            EXPECT_TRUE(decrypted.plaintext.empty());
+    }
+    EXPECT_EQ(DecryptPackage(path("missing.sfw"), packageKey()).result, PackageResult::CannotOpen);
+    EXPECT_EQ(DecryptPackage(path(""), packageKey()).result, PackageResult::CannotOpen) << "a folder";
+}
+
+TEST(DescribePackageResult, EveryResultHasItsOwnWords) {
+    std::set<std::string> seen;
+    for (PackageResult r : {PackageResult::Decrypted, PackageResult::CannotOpen, PackageResult::NotRegular,
+                            PackageResult::TooLarge, PackageResult::WrongHeader, PackageResult::NegativeLength,
+                            PackageResult::WrongSize, PackageResult::Truncated})
+        EXPECT_TRUE(seen.insert(describePackageResult(r)).second) << describePackageResult(r);
 }
 
 TEST(SplitListing, BreaksAtEveryLineEndAndStopsAtNul) {
@@ -87,6 +173,7 @@ TEST(HexPair, ConvertsOneOrTwoDigitsAndNamesWhatItRead) {
             ADD_FAILURE() << c.line << " converted";
         } catch (const ConversionError& error) {
             EXPECT_EQ(std::string(error.what()), "'" + c.errorText + "' is not a valid integer value") << c.line;
+            EXPECT_EQ(error.context(), c.errorText) << "what was read";
         }
     }
 }

@@ -16,7 +16,7 @@ struct CheckCase {
     std::string text;
     std::optional<BootId> bootId;
     // Expected fault; an empty message means the package passes.
-    PackageFault::Kind kind;
+    ErrorKind kind;
     std::size_t line;
     std::string message;
 };
@@ -32,17 +32,17 @@ TEST_P(CheckListingTest, NamesTheLineAndTheFault) {
     const ListingCheck checked = checkListing(splitListing(c.text), c.bootId);
     const PackageFault* fault = std::get_if<PackageFault>(&checked);
     if (c.message.empty()) {
-        EXPECT_FALSE(fault) << fault->message;
+        EXPECT_FALSE(fault) << fault->what();
         return;
     }
     ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->kind, c.kind);
-    EXPECT_EQ(fault->line, c.line);
-    EXPECT_EQ(fault->message, c.message);
+    EXPECT_EQ(fault->kind(), c.kind);
+    EXPECT_EQ(fault->line(), c.line);
+    EXPECT_EQ(std::string(fault->what()), c.message);
 }
 
-constexpr auto kBad = PackageFault::Kind::BadLine;
-constexpr auto kWrong = PackageFault::Kind::WrongServo;
+constexpr auto kBad = ErrorKind::BadLine;
+constexpr auto kWrong = ErrorKind::WrongServo;
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, CheckListingTest,
@@ -120,8 +120,8 @@ TEST(CheckListing, BootIdOfCheckedRecords) {
     EXPECT_FALSE(checkBootId(listing, {0x1A, 0x2B}));
     const std::optional<PackageFault> fault = checkBootId(listing, {0x1A, 0x2C});
     ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->kind, PackageFault::Kind::WrongServo);
-    EXPECT_EQ(fault->message,
+    EXPECT_EQ(fault->kind(), ErrorKind::WrongServo);
+    EXPECT_STREQ(fault->what(),
               "This package does not fit this servo: it is made for boot id 1A2B, the servo's bootloader is 1A2C.");
 }
 

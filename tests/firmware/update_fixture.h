@@ -82,7 +82,7 @@ public:
     Programmer programmer{emulator.controller(), host, host, host, clock};
     AdapterEvents routed{emulator.controller(), programmer};
     const LinkState& state = programmer.state();
-    FirmwareUpdate update{programmer.updateLink(), host, host, host, packageKey(), FillBytes(11)};
+    FirmwareUpdate update{programmer.updateLink(), host, host, host, host, packageKey(), FillBytes(11)};
 };
 
 }  // namespace servoprog

@@ -27,7 +27,7 @@ TEST_F(UpdateTest, SendsEveryLineShowsProgressAndLeavesACleanPollState) {
     EXPECT_EQ(update.run().outcome, UpdateOutcome::Done);
 
     EXPECT_EQ(host.log, (Log{kVersion, "66%", "Success Update!"}));
-    EXPECT_EQ(host.progress, (std::vector<int>{0, 33, 66}));
+    EXPECT_EQ(host.percents, (std::vector<int>{0, 33, 66}));
     EXPECT_EQ(sent(), (Commands{kHello, kSession, kData, kData, kExit}));
     EXPECT_TRUE(host.timer);
     EXPECT_FALSE(state.ServoPresent || state.ServoPresentBefore || state.PollBusy);
@@ -113,8 +113,8 @@ TEST_F(UpdateTest, ProgressForAListingOf200LinesEndsAt99) {
     for (int i = 0; i < 198; ++i) listing += "; no record here\n";
     offer(listing);
     update.run();
-    ASSERT_EQ(host.progress.size(), 200u);
-    EXPECT_EQ(host.progress.back(), 99);
+    ASSERT_EQ(host.percents.size(), 200u);
+    EXPECT_EQ(host.percents.back(), 99);
     EXPECT_EQ(host.log, (Log{kVersion, "99%", "Success Update!"}));
 }
 
@@ -132,6 +132,49 @@ TEST_F(UpdateTest, AFailedLineLeavesTheHostWithoutAllSent) {
     EXPECT_EQ(update.run().outcome, UpdateOutcome::WriteFailed);
     EXPECT_TRUE(host.allSent.empty());
 }
+
+// Every run that starts tells its progress in order and ends it exactly once,
+// before its closing lines: Done at 100 after the last line, Failed at the
+// percentage reached.
+enum class ProgressEnd { AllSent, WriteRefused, EraseRefused, NoPackage, Unplugged };
+
+struct ProgressCase {
+    ProgressEnd end;
+    UpdateOutcome outcome;
+    std::vector<UpdateProgress> events;
+};
+
+class UpdateProgressTest : public UpdateFixture, public testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(UpdateProgressTest, EndsOnceDoneOrFailed) {
+    const ProgressCase& c = GetParam();
+    offer(kThreeLines);
+    switch (c.end) {
+    case ProgressEnd::AllSent: break;
+    case ProgressEnd::WriteRefused: emulator.bootloader().overrideAnswer(1, 0x3E); break;
+    case ProgressEnd::EraseRefused: emulator.bootloader().overrideAnswer(0, 0x00); break;
+    case ProgressEnd::NoPackage: host.package.reset(); break;
+    case ProgressEnd::Unplugged: unplugAdapter(); break;
+    }
+    std::size_t linesAtEnd = 0;
+    host.onEvent = [&] { linesAtEnd = host.log.size(); };
+    const UpdateResult result = update.run();
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(host.events, c.events);
+    EXPECT_EQ(host.log.size() - linesAtEnd, closingLines(result).size()) << "the closing lines follow the end";
+}
+
+using Phase = UpdateProgress::Phase;
+INSTANTIATE_TEST_SUITE_P(
+    Ends, UpdateProgressTest,
+    testing::Values(
+        ProgressCase{ProgressEnd::AllSent, UpdateOutcome::Done,
+                     {{Phase::Sending, 0}, {Phase::Sending, 33}, {Phase::Sending, 66}, {Phase::Done, 100}}},
+        ProgressCase{ProgressEnd::WriteRefused, UpdateOutcome::WriteFailed,
+                     {{Phase::Sending, 0}, {Phase::Sending, 33}, {Phase::Failed, 33}}},
+        ProgressCase{ProgressEnd::EraseRefused, UpdateOutcome::EraseFailed, {{Phase::Sending, 0}, {Phase::Failed, 0}}},
+        ProgressCase{ProgressEnd::NoPackage, UpdateOutcome::Cancelled, {{Phase::Failed, 0}}},
+        ProgressCase{ProgressEnd::Unplugged, UpdateOutcome::NotConnected, {{Phase::Failed, 0}}}));
 
 TEST_F(UpdateTest, LineKindsDecideThePackets) {
     const struct {
@@ -315,7 +358,7 @@ TEST_F(UpdateTest, PackageForAnotherServoIsRefusedBeforeThePadExchange) {
     const UpdateResult refused = update.run();
     EXPECT_EQ(refused.outcome, UpdateOutcome::WrongServo);
     ASSERT_TRUE(refused.fault);
-    EXPECT_EQ(refused.fault->kind, PackageFault::Kind::WrongServo);
+    EXPECT_EQ(refused.fault->kind(), ErrorKind::WrongServo);
     EXPECT_EQ(host.log, (Log{kVersion, "This package does not fit this servo: it is made for boot id 1A2B, the "
                                        "servo's bootloader is 1A2C."}));
     EXPECT_EQ(sent(), (Commands{kHello, kExit}));
@@ -338,7 +381,7 @@ TEST_P(BadPackageTest, SendsNothingButHelloAndExit) {
     const UpdateResult refused = update.run();
     EXPECT_EQ(refused.outcome, UpdateOutcome::BadPackage);
     ASSERT_TRUE(refused.fault);
-    EXPECT_EQ(refused.fault->message, bad.logLine);
+    EXPECT_EQ(std::string(refused.fault->what()), bad.logLine);
     EXPECT_EQ(host.log, (Log{kVersion, bad.logLine}));
     EXPECT_EQ(sent(), (Commands{kHello, kExit}));
     EXPECT_TRUE(host.timer);
@@ -409,8 +452,9 @@ TEST_F(UpdateTest, ASecondClickDuringAnUpdateDoesNothingAndPadsDoNotRepeat) {
 TEST_F(UpdateTest, AnUpdateThatThrowsIsNoLongerRunning) {
     offer(kThreeLines);
     update.setPackageKey(std::vector<std::uint8_t>(8, 0x5A));  // a length no cipher takes
-    EXPECT_THROW(update.run(), std::invalid_argument);
+    EXPECT_THROW(update.run(), cipher::PackageKeyError);
     EXPECT_FALSE(update.running());
+    EXPECT_EQ(host.events, (std::vector<UpdateProgress>{{UpdateProgress::Phase::Failed, 0}})) << "its progress ended";
 
     update.setPackageKey(packageKey());
     findServo();

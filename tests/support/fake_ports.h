@@ -17,7 +17,7 @@
 
 namespace servoprog {
 
-struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
+struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost, ProgressPort {
     std::vector<std::string> log;
     int repaints = 0;
     bool timer = false;
@@ -31,7 +31,12 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
     bool dialogOpened = false;
     std::function<void()> onChoose;
     std::function<void()> onBetween;
-    std::vector<int> progress;
+    // Every progress event, and the percent of each Sending one.
+    std::vector<UpdateProgress> events;
+    std::vector<int> percents;
+    // Called after each progress event is recorded.
+    std::function<void()> onEvent;
+    // The log as it stood at each Done event.
     std::vector<std::vector<std::string>> allSent;
 
     void append(const std::string& line) override { log.push_back(line); }
@@ -58,12 +63,14 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
     void betweenPackets() override {
         if (onBetween) onBetween();
     }
-    void showProgress(int percent, MessageLog& messages) override {
-        progress.push_back(percent);
-        UpdateHost::showProgress(percent, messages);
+    // Shown in the log as the window shows it.
+    void progress(const UpdateProgress& event) override {
+        events.push_back(event);
+        if (event.phase == UpdateProgress::Phase::Sending) percents.push_back(event.percent);
+        if (event.phase == UpdateProgress::Phase::Done) allSent.push_back(log);
+        showInLog(event, *this);
+        if (onEvent) onEvent();
     }
-    // The log as it stood each time the host heard that all was sent.
-    void showAllSent() override { allSent.push_back(log); }
 
     std::string last() const { return log.empty() ? "" : log.back(); }
 
