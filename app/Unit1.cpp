@@ -353,14 +353,20 @@ void TForm1::restoreBackup(const QString& path) {
 }
 
 void TForm1::imgOpenClick() {
+    // The poll goes on while the dialog is open, so it is part of the show.
     edits_->whileShowing([this] {
-        if (programmer_->open() == FileOutcome::Done && chosen_) status_->showFile(*chosen_);
+        const auto file = files_.open(FileDialog::OpenConfig);
+        if (!file) return;
+        programmer_->open(file->toStdString());
+        status_->showFile(*file);
     });
 }
 
 void TForm1::imgSaveClick() {
-    if (programmer_->save() != FileOutcome::Done || !chosen_) return;
-    status_->showFile(*chosen_);
+    const auto file = files_.save();
+    if (!file) return;
+    programmer_->save(file->toStdString());
+    status_->showFile(*file);
     // Only a family-A servo's save takes the editor's values into the file.
     if (programmer_->state().Family == ServoFamily::FamilyA) edits_->kept();
 }
@@ -416,18 +422,6 @@ void TForm1::showSettings() {
         label->setText(QString::fromStdString(*line));
         label->adjustSize();
     }
-}
-
-std::optional<std::string> TForm1::chooseOpenFile() {
-    chosen_ = files_.open(FileDialog::OpenConfig);
-    if (chosen_) return chosen_->toStdString();
-    return std::nullopt;
-}
-
-std::optional<std::string> TForm1::chooseSaveFile() {
-    chosen_ = files_.save();
-    if (chosen_) return chosen_->toStdString();
-    return std::nullopt;
 }
 
 std::optional<PackageChoice> TForm1::choosePackage() {

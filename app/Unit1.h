@@ -90,8 +90,6 @@ public:
     void showConnection(bool connected) override;
     void showFamilyAPage() override;
     void showSettings() override;
-    std::optional<std::string> chooseOpenFile() override;
-    std::optional<std::string> chooseSaveFile() override;
 
     // UpdateHost
     std::optional<servoprog::PackageChoice> choosePackage() override;
@@ -172,8 +170,6 @@ private:
     FileChooser chooseFile_;
     Asker ask_;
     FilePicker files_{chooseFile_, ask_};
-    // The file that Open or Save chose in the command running now.
-    std::optional<QString> chosen_;
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
     // The frames the update lets events through.

@@ -58,17 +58,12 @@ public:
     void stop() override {}
 };
 
-// The file dialogs, answered from openFile/saveFile, once each.
+// A terminal shows no pictures or pages.
 class TerminalView : public servoprog::ProgrammerView {
 public:
     void showConnection(bool) override {}
     void showFamilyAPage() override {}
     void showSettings() override {}
-    std::optional<std::string> chooseOpenFile() override { return std::exchange(openFile, std::nullopt); }
-    std::optional<std::string> chooseSaveFile() override { return std::exchange(saveFile, std::nullopt); }
-
-    std::optional<std::string> openFile;
-    std::optional<std::string> saveFile;
 };
 
 class DeviceSession {

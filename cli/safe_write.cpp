@@ -103,9 +103,8 @@ WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const Writ
                              "this servo is of family C, whose parameters are not interpreted: nothing from a "
                              "file or --set can reach it");
     if (!request.file.empty()) {
-        session.view().openFile = request.file;
         try {
-            p.open();
+            p.open(request.file);
         } catch (const FileError& e) {
             throw CommandFailure(kExitBadInput, e.what());
         }

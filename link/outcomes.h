@@ -26,13 +26,6 @@ enum class WriteOutcome {
     WriteFailed,     // "Error 06:..."; the shared image holds the merged values
 };
 
-// Open and Save. A file that cannot be read or written is a FileError
-// (files/svo_file.h), not an outcome.
-enum class FileOutcome {
-    Done,
-    Cancelled,  // the user chose no file: nothing changed
-};
-
 enum class PollOutcome {
     NoLink,          // no adapter: only PollBusy cleared
     ExchangeFailed,  // the identity query or its reply failed: PollBusy stays set

@@ -319,24 +319,18 @@ WriteOutcome Programmer::writeServo(const ParameterImage* exact) {
     return written ? WriteOutcome::Done : WriteOutcome::WriteFailed;
 }
 
-FileOutcome Programmer::open() {
-    const auto file = view_.chooseOpenFile();
-    if (!file) return FileOutcome::Cancelled;
-    image_ = loadSvo(*file);
+void Programmer::open(const std::string& path) {
+    image_ = loadSvo(path);
     showImage(state_.Family, image_);
     view_.showSettings();
-    return FileOutcome::Done;
 }
 
-FileOutcome Programmer::save() {
-    const auto file = view_.chooseSaveFile();
-    if (!file) return FileOutcome::Cancelled;
+void Programmer::save(const std::string& path) {
     // The file is created before the merge: one that cannot be created
     // leaves the shared image as it was.
-    SvoWriter writer(*file);
+    SvoWriter writer(path);
     storeSettings();
     writer.commit(image_);
-    return FileOutcome::Done;
 }
 
 }  // namespace servoprog

@@ -94,8 +94,10 @@ public:
     // and for family A the name read back.
     using BeforeWrite = std::function<void(const ParameterImage& current, const ServoInfo& servo)>;
     void setBeforeWrite(BeforeWrite hook) { beforeWrite_ = std::move(hook); }
-    FileOutcome open();
-    FileOutcome save();
+    // Loads the .svo file at `path` into the shared image and shows it.
+    void open(const std::string& path);
+    // Merges the settings into the shared image and saves it to `path`.
+    void save(const std::string& path);
 
     // A servo whose firmware was replaced is a new servo to the poll: the
     // presence flags and PollBusy are cleared and the family is none.

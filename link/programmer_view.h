@@ -2,9 +2,6 @@
 // poll timer (link/ports.h): the window or a terminal.
 #pragma once
 
-#include <optional>
-#include <string>
-
 namespace servoprog {
 
 class ProgrammerView {
@@ -19,11 +16,6 @@ public:
     // replaced (Read, the poll's arrival, Open, a Write of a whole image):
     // show them anew.
     virtual void showSettings() = 0;
-
-    // A servo configuration file to open or to save to; nullopt when the user
-    // cancels.
-    virtual std::optional<std::string> chooseOpenFile() = 0;
-    virtual std::optional<std::string> chooseSaveFile() = 0;
 };
 
 }  // namespace servoprog

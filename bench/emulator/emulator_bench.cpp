@@ -77,8 +77,6 @@ public:
     void showConnection(bool) override {}
     void showFamilyAPage() override {}
     void showSettings() override {}
-    std::optional<std::string> chooseOpenFile() override { return std::nullopt; }
-    std::optional<std::string> chooseSaveFile() override { return std::nullopt; }
     std::optional<PackageChoice> choosePackage() override { return package_; }
     void progress(const UpdateProgress&) override {}
 

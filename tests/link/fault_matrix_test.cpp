@@ -284,8 +284,7 @@ TEST_P(WriteFaults, WriteOutcomeLineServoAndSharedImage) {
         fromFile = ParameterImage(bytes);
         const std::string file = path("open.svo").string();
         saveSvo(file, fromFile);
-        view.openChoices.push_back(file);
-        ASSERT_EQ(programmer.open(), FileOutcome::Done);
+        programmer.open(file);
         ASSERT_EQ(programmer.settings().position(SettingId::Angle), kAngle);
     } else {
         programmer.changeSetting(SettingId::Angle, kAngle);

@@ -8,24 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <numeric>
 
 namespace servoprog {
 namespace {
 
-namespace fs = std::filesystem;
 
 class ProgrammerFilesTest : public testing_support::TempDir {
 protected:
     std::string file(const char* name) const { return path(name).string(); }
     void save(const std::string& name) {
-        view.saveChoices.push_back(name);
-        EXPECT_EQ(programmer.save(), FileOutcome::Done);
+        programmer.save(name);
     }
     void open(const std::string& name) {
-        view.openChoices.push_back(name);
-        EXPECT_EQ(programmer.open(), FileOutcome::Done);
+        programmer.open(name);
     }
     // A family-A servo found by the poll.
     void withFamilyA() {
@@ -95,9 +91,8 @@ TEST_F(ProgrammerFilesTest, BadFilesChangeNothing) {
     };
     for (const auto& [name, message] : cases) {
         SCOPED_TRACE(name);
-        view.openChoices.push_back(name);
         try {
-            programmer.open();
+            programmer.open(name);
             ADD_FAILURE() << "accepted";
         } catch (const FileError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
@@ -106,18 +101,10 @@ TEST_F(ProgrammerFilesTest, BadFilesChangeNothing) {
         EXPECT_EQ(programmer.settings().position(SettingId::Angle), 7);
     }
 
-    view.saveChoices.push_back(file("no-such-dir/x.svo"));
-    EXPECT_THROW(programmer.save(), FileError);
+    EXPECT_THROW(programmer.save(file("no-such-dir/x.svo")), FileError);
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "nothing merged when the file cannot be created";
 }
 
-TEST_F(ProgrammerFilesTest, CancelledDialogsChangeNothing) {
-    withFamilyA();
-    EXPECT_EQ(programmer.open(), FileOutcome::Cancelled);
-    EXPECT_EQ(programmer.save(), FileOutcome::Cancelled);
-    EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
-    EXPECT_TRUE(fs::is_empty(dir_));
-}
 
 }  // namespace
 }  // namespace servoprog

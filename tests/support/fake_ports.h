@@ -8,7 +8,6 @@
 #include "link/ports.h"
 #include "link/programmer_view.h"
 
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,7 +23,6 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost, ProgressPo
     bool connected = false;
     int familyAPageShown = 0;
     int settingsShown = 0;
-    std::deque<std::optional<std::string>> openChoices, saveChoices;
     // The update's package dialog: what it answers, whether it opened, and
     // what happens while it is open (an unplug, say).
     std::optional<PackageChoice> package;
@@ -52,8 +50,6 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost, ProgressPo
     void showConnection(bool c) override { connected = c; }
     void showFamilyAPage() override { ++familyAPageShown; }
     void showSettings() override { ++settingsShown; }
-    std::optional<std::string> chooseOpenFile() override { return take(openChoices); }
-    std::optional<std::string> chooseSaveFile() override { return take(saveChoices); }
 
     std::optional<PackageChoice> choosePackage() override {
         dialogOpened = true;
@@ -73,14 +69,6 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost, ProgressPo
     }
 
     std::string last() const { return log.empty() ? "" : log.back(); }
-
-private:
-    static std::optional<std::string> take(std::deque<std::optional<std::string>>& q) {
-        if (q.empty()) return std::nullopt;
-        auto v = q.front();
-        q.pop_front();
-        return v;
-    }
 };
 
 }  // namespace servoprog
