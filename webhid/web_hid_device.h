@@ -3,10 +3,16 @@
 // Module.webhid) and the module is suspended (Asyncify) until it answers:
 //   writeReport: sendReport(report byte 0, report bytes 1-63); the device is
 //     opened on first use, and input reports still queued from an earlier
-//     exchange are dropped first;
-//   readReport: the next input report of the page's queue, at most `timeout`
-//     away: report byte 0 is its report ID, bytes 1-63 its 63 data bytes.
-//     Fewer data bytes fail the read (ShortReport), as on the desktop.
+//     exchange are dropped first. It returns once the send has started:
+//     true unless the device is known to be gone;
+//   readReport: waits for the send to end, then for the next input report of
+//     the page's queue, at most `timeout` away: report byte 0 is its report
+//     ID, bytes 1-63 its 63 data bytes. A send that failed fails the read
+//     (Io, or OpenFailed when the browser would not open the device), as do
+//     fewer data bytes (ShortReport), as on the desktop.
+// Every command the link sends is followed by a read of its reply, so a
+// failed send is never lost: the transfer fails at that read instead of at
+// the write, with the same outcome.
 #pragma once
 
 #include "device/hid_device.h"

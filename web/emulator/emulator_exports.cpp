@@ -1,14 +1,14 @@
 // The virtual adapter, servo and bootloader as a module of their own, behind
 // the page's fake navigator.hid (web/site/js/virtual_hid.js). Nothing here
 // waits: a report goes in, its reply (if any) is ready at once, and the fake
-// delivers it as an input report. The state lives in a state file of the
-// module's memory (emulator/state_file.h), which the page saves and loads
-// whole as text.
+// delivers it as an input report. The state is held in memory, and saved and
+// loaded whole as the text of a state file (emulator/state_file.h), which the
+// page keeps: no file is read or written per command.
 //
 // Entry points, each called by virtual_hid.js:
 //   em_load(text)        a fresh virtual servo from a state file's text
 //                        (empty: the defaults); {} or {"error": message}
-//   em_state()           the state file's text, with every change in it
+//   em_state()           its state as a state file's text
 //   em_send(report)      one 64-byte command report: 0 taken, 1 refused,
 //                        2 the adapter is gone (unplugged)
 //   em_receive(report)   its reply into 64 bytes: 64, or the length of a
@@ -25,20 +25,17 @@
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 using namespace servoprog;
 
 namespace {
 
-const char* const kStateFile = "/tmp/servo.json";
+// What load errors name as the file.
+const char* const kStateName = "the virtual servo's state";
 
 // Replies are ready at once; nothing here sleeps for real.
 ManualClock clock_;
@@ -51,13 +48,8 @@ const char* answered(std::string text) {
 }
 
 Emulator& current() {
-    if (!emulator) emulator = std::make_unique<Emulator>(clock_, kStateFile);
+    if (!emulator) emulator = std::make_unique<Emulator>(clock_);
     return *emulator;
-}
-
-std::string fileText() {
-    std::ifstream in(kStateFile, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 const std::map<std::string, Fault> kFaults = {
@@ -75,9 +67,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* em_load(const char* text) {
     try {
         emulator.reset();
-        std::remove(kStateFile);
-        if (*text) std::ofstream(kStateFile, std::ios::binary | std::ios::trunc) << text;
-        current();
+        Emulator& fresh = current();
+        if (*text) {
+            const nlohmann::json document = nlohmann::json::parse(text);
+            fresh.servo().setState(stateFromJson(document, kStateName));
+            fresh.bootloader().setState(bootloaderFromJson(document, kStateName));
+        }
         return answered("{}");
     } catch (const std::exception& e) {
         emulator.reset();
@@ -86,8 +81,10 @@ EMSCRIPTEN_KEEPALIVE const char* em_load(const char* text) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* em_state() {
-    current().flush();
-    return answered(fileText());
+    nlohmann::json document = nlohmann::json::object();
+    stateToJson(current().servo().state(), document);
+    bootloaderToJson(current().bootloader().state(), document);
+    return answered(document.dump());
 }
 
 EMSCRIPTEN_KEEPALIVE int em_send(const std::uint8_t* bytes) {

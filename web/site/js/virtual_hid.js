@@ -45,9 +45,12 @@ function deviceEvent(type, device) {
   return event;
 }
 
-class VirtualHidDevice extends EventTarget {
+// The device keeps its own listeners: a reply per update packet through a
+// full EventTarget costs more than the packet itself. Listeners get an
+// object with what an HIDInputReportEvent has: type, device, reportId, data.
+class VirtualHidDevice {
   constructor(emulator, productName) {
-    super();
+    this.listeners = new Set();
     this.emulator = emulator;
     this.vendorId = VENDOR_ID;
     this.productId = PRODUCT_ID;
@@ -56,6 +59,14 @@ class VirtualHidDevice extends EventTarget {
     this.opened = false;
     this.present = true;
     this.oninputreport = null;
+  }
+
+  addEventListener(type, listener) {
+    if (type === 'inputreport') this.listeners.add(listener);
+  }
+
+  removeEventListener(type, listener) {
+    if (type === 'inputreport') this.listeners.delete(listener);
   }
 
   async open() {
@@ -101,13 +112,8 @@ class VirtualHidDevice extends EventTarget {
   deliver(reply) {
     queueMicrotask(() => {
       if (!this.present || !this.opened) return;
-      const event = new Event('inputreport');
-      Object.defineProperties(event, {
-        device: { value: this },
-        reportId: { value: reply[0] },
-        data: { value: new DataView(reply.buffer, 1, reply.length - 1) },
-      });
-      this.dispatchEvent(event);
+      const event = { type: 'inputreport', device: this, reportId: reply[0], data: new DataView(reply.buffer, 1, reply.length - 1) };
+      for (const listener of this.listeners) listener.call(this, event);
       this.oninputreport?.(event);
     });
   }

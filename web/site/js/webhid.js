@@ -14,13 +14,13 @@
 
 export const ADAPTER = Object.freeze({ vendorId: 0x0471, productId: 0x13aa });
 
-// What send() answers; the numbers are shared with web_hid_device.cpp.
-const SENT = 0;
-const SEND_FAILED = 1;
-const OPEN_FAILED = 2;
-// What receive() answers instead of a report.
+// What send() and receive() answer; the numbers are shared with
+// web_hid_device.cpp.
+const SENDING = 0;
 const TIMED_OUT = -1;
 const GONE = -2;
+const SEND_FAILED = -3;
+const OPEN_FAILED = -4;
 
 const isAdapter = (device) => device.vendorId === ADAPTER.vendorId && device.productId === ADAPTER.productId;
 
@@ -73,7 +73,7 @@ export class WebHidBridge {
     if (handle !== undefined) return handle;
     handle = this.nextHandle++;
     this.handles.set(device, handle);
-    this.entries.set(handle, { device, queue: [], waiter: null, gone: false, listening: false });
+    this.entries.set(handle, { device, queue: [], waiter: null, gone: false, listening: false, sending: null });
     return handle;
   }
 
@@ -86,10 +86,18 @@ export class WebHidBridge {
     this.handles.delete(entry.device);
   }
 
-  // Module.webhid.send: opens the device on first use.
-  async send(handle, reportId, data) {
+  // Module.webhid.send: starts the send and answers at once; receive()
+  // waits for it to end. Sends start in order and the browser keeps it.
+  send(handle, reportId, data) {
     const entry = this.entries.get(handle);
-    if (!entry || entry.gone) return SEND_FAILED;
+    if (!entry || entry.gone) return GONE;
+    entry.queue.length = 0;
+    entry.sending = this.sendReport(entry, reportId, data);
+    return SENDING;
+  }
+
+  // Opens the device on first use; SENDING once sent, or why not.
+  async sendReport(entry, reportId, data) {
     if (!entry.device.opened) {
       try {
         await entry.device.open();
@@ -101,10 +109,9 @@ export class WebHidBridge {
       entry.device.addEventListener('inputreport', (event) => this.arrived(entry, event));
       entry.listening = true;
     }
-    entry.queue.length = 0;
     try {
       await entry.device.sendReport(reportId, data);
-      return SENT;
+      return SENDING;
     } catch {
       return SEND_FAILED;
     }
@@ -117,11 +124,16 @@ export class WebHidBridge {
     else entry.queue.push(report);
   }
 
-  // Module.webhid.receive: the next input report, at most timeoutMs away.
-  receive(handle, timeoutMs) {
+  // Module.webhid.receive: once the last send has ended, the next input
+  // report, at most timeoutMs away; a failed send's answer instead.
+  async receive(handle, timeoutMs) {
     const entry = this.entries.get(handle);
-    if (!entry || entry.gone) return Promise.resolve(GONE);
-    if (entry.queue.length) return Promise.resolve(entry.queue.shift());
+    if (!entry || entry.gone) return GONE;
+    const sent = await entry.sending;
+    entry.sending = null;
+    if (sent !== undefined && sent !== null && sent !== SENDING) return sent;
+    if (entry.gone) return GONE;
+    if (entry.queue.length) return entry.queue.shift();
     return new Promise((resolve) => {
       const timer = setTimeout(() => done(TIMED_OUT), timeoutMs);
       const done = (answer) => {
