@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { servoFound } from './support.mjs';
+import { servoFound, startCore, virtualServo } from './support.mjs';
 
 describe('a fault during a Read', { timeout: 20000 }, () => {
   const cases = [
@@ -37,6 +37,17 @@ describe('a fault during a Read', { timeout: 20000 }, () => {
     assert.equal(core.state().connected, false);
     assert.equal(changes.at(-1).connected, false);
     assert.equal((await core.read()).outcome, 'notConnected');
+    core.close();
+  });
+
+  it('an adapter the browser will not open is said so, and nothing hangs', async () => {
+    const virtual = await virtualServo();
+    virtual.device.open = async () => { throw new DOMException('Failed to open the device.', 'NotAllowedError'); };
+    const { core, log } = await startCore(virtual.hid);
+    const state = await core.poll();
+    assert.equal(state.cannotOpen, true);
+    assert.equal((await core.read()).outcome, 'notConnected', 'the failed poll leaves the link busy');
+    assert.equal(log.at(-1), 'Error 01:Please check connect of module!');
     core.close();
   });
 
