@@ -159,15 +159,15 @@ std::string CoreSession::stateJson() const {
     json.endObject().key("labels").beginObject();
     for (const Setting& entry : settingRegistry())
         if (!entry.label.control.empty()) json.key(entry.label.control).value(labelText(settings, entry.id));
-    const ServoLabels& labels = programmer_.labels();
+    const ServoInfoText info = servoInfoText(programmer_);
     json.endObject()
         .key("info").beginObject()
-        .key("cxlblServoName").value(labels.cxlblServoName.text())
-        .key("cxlblManuf").value(labels.cxlblManuf.text())
-        .key("cxlblFirm").value(labels.cxlblFirm.text())
-        .key("cxlbl5").value(labels.cxlbl5.text())
-        .key("cxlbl6").value(labels.cxlbl6.text())
-        .key("cxlbl7").value(labels.cxlbl7.text())
+        .key("cxlblServoName").value(info.cxlblServoName)
+        .key("cxlblManuf").value(info.cxlblManuf)
+        .key("cxlblFirm").value(info.cxlblFirm)
+        .key("cxlbl5").value(info.cxlbl5)
+        .key("cxlbl6").value(info.cxlbl6)
+        .key("cxlbl7").value(info.cxlbl7)
         .endObject();
     const LinkState& link = programmer_.state();
     json.key("family").value(familyText(link.Family))

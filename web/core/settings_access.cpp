@@ -50,6 +50,12 @@ SpinEdit& spinEdit(Programmer& programmer, SettingId id) {
 
 }  // namespace
 
+ServoInfoText servoInfoText(const Programmer& programmer) {
+    const ServoLabels& labels = programmer.labels();
+    return {labels.cxlblServoName.text(), labels.cxlblManuf.text(), labels.cxlblFirm.text(),
+            labels.cxlbl5.text(),         labels.cxlbl6.text(),     labels.cxlbl7.text()};
+}
+
 Settings currentSettings(const Programmer& programmer) {
     Settings settings;
     for (const Setting& entry : settingRegistry()) settings.values[indexOf(entry.id)] = valueOf(programmer, entry);

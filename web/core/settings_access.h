@@ -1,12 +1,23 @@
-// Every read and change of the Programmer's editable values that the browser
-// edition makes, in one place: the Programmer is moving from its two editors
-// to one Settings value, and only this file knows which it holds.
+// Every read and change of the Programmer's editable values and servo
+// information lines that the browser edition makes, in one place: the
+// Programmer is moving from its two editors and labels to one Settings value
+// and plain lines, and only this file knows which it holds.
 #pragma once
 
 #include "link/programmer.h"
 #include "params/settings.h"
 
+#include <string>
+
 namespace servoprog {
+
+// The servo information lines under the form's names for their labels.
+struct ServoInfoText {
+    std::string cxlblServoName, cxlblManuf, cxlblFirm;  // the family-A page
+    std::string cxlbl5, cxlbl6, cxlbl7;                 // the family-B page
+};
+
+ServoInfoText servoInfoText(const Programmer& programmer);
 
 // What both editor pages hold now, with the value labels they show.
 Settings currentSettings(const Programmer& programmer);
