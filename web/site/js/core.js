@@ -24,6 +24,8 @@
 //   keepBackup({family, servo: {family, firmware, name?, date?}, time, bytes})
 //                              -> Promise<{name}>: before every Write; a
 //                              rejection refuses the Write (nothing is sent)
+// A hook runs while the module waits for it: it must not wait for a core
+// call of its own, which would queue behind the very call that is waiting.
 //
 // core methods; every one that reaches the module goes through ONE queue, so
 // no call enters the module while another is suspended in it:
