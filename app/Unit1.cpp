@@ -51,7 +51,6 @@ static void registerArtwork() {
 TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
     : QWidget(parent),
       jv1(controller),
-      bindings_(std::make_unique<Bindings>()),
       openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }),
       startMove_([this] {
           if (QWindow* handle = windowHandle()) handle->startSystemMove();
@@ -79,14 +78,15 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
                                       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     });
 
-    bindControls();
+    edits_ = std::make_unique<UnsavedEdits>(programmer_->settings(),
+                                            [this](bool pending) { status_->showPending(pending); });
+    bindings_ = std::make_unique<Bindings>(*this, programmer_->settings(), [this](SettingId id, double value) {
+        edits_->whileEditing([&] { programmer_->changeSetting(id, value); });
+    });
     connectHandlers();
     keyboard::setTabOrder(*this);
     control_help::describe(*this);
     FormCreate();
-    // From here on, what changes the editor is the user or a show.
-    edits_ = std::make_unique<UnsavedEdits>(programmer_->editorA(), *bindings_,
-                                            [this](bool pending) { status_->showPending(pending); });
     vgscn1->read->setFocus();
     watchController();
 }
@@ -105,37 +105,6 @@ TForm1::~TForm1() {
     FormDestroy();
     jv1.setOnArrival(nullptr);
     jv1.setOnDeviceUnplug(nullptr);
-    // The bindings hold the observers that call the edits.
-    bindings_.reset();
-    edits_.reset();
-}
-
-void TForm1::bindControls() {
-    FamilyAEditor& e = programmer_->editorA();
-    for (auto [control, widget] : {std::pair{&e.rztrAngle, a.rztrAngle}, {&e.rztrNeutral, a.rztrNeutral},
-                                   {&e.rztrPWM, a.rztrPWM}, {&e.rztrDamping, a.rztrDamping},
-                                   {&e.rztrSensi, a.rztrSensi}, {&e.rztrPPM, a.rztrPPM}})
-        bindings_->bind(*control, widget);
-    for (auto [control, widget] : {std::pair{&e.ckSoftStart, a.ckSoftStart}, {&e.ckInv, a.ckInv},
-                                   {&e.ckNB, a.ckNB}, {&e.ckSSR, a.ckSSR}, {&e.ckOLpro, a.ckOLpro}})
-        bindings_->bind(*control, widget);
-    for (auto [control, widget] : {std::pair{&e.edtL1Time, a.edtL1Time}, {&e.edtL2Time, a.edtL2Time},
-                                   {&e.edtL3Time, a.edtL3Time}, {&e.edtL1PWM, a.edtL1PWM},
-                                   {&e.edtL2PWM, a.edtL2PWM}, {&e.edtL3PWM, a.edtL3PWM}})
-        bindings_->bind(*control, widget);
-    FamilyBEditor& f = programmer_->editorB();
-    const ServoLabels& p = programmer_->labels();
-    for (auto [control, widget] :
-         {std::pair<const Label*, QLabel*>{&e.lbl1, a.lbl1}, {&e.lbl2, a.lbl2}, {&e.lbl3, a.lbl3}, {&e.lbl4, a.lbl4},
-          {&e.lbl5, a.lbl5}, {&e.lbl6, a.lbl6}, {&e.lbl7, a.lbl7}, {&e.lbl8, a.lbl8}, {&e.lbl9, a.lbl9},
-          {&e.lbl10, a.lbl10}, {&p.cxlblServoName, a.cxlblServoName}, {&p.cxlblManuf, a.cxlblManuf},
-          {&p.cxlblFirm, a.cxlblFirm}, {&p.cxlbl5, b.cxlbl5}, {&p.cxlbl6, b.cxlbl6}, {&p.cxlbl7, b.cxlbl7},
-          {&f.lbl12, b.lbl12}, {&f.lbl13, b.lbl13}})
-        bindings_->bind(*control, widget);
-    bindings_->bind(e.cbbLostPPM, a.cbbLostPPM);
-    bindings_->bind(f.rztr2, b.rztr2);
-    bindings_->bind(f.rztr3, b.rztr3);
-    bindings_->bind(f.ck1, b.ck1);
 }
 
 namespace {
@@ -202,14 +171,6 @@ void TForm1::FormCreate() {
         w->setAutoFillBackground(true);
     }
     // The page stacks have no tabs to hide.
-
-    FamilyAEditor& e = programmer_->editorA();
-    e.rztrPPMChange();
-    e.rztrAngleChange();
-    e.rztrPWMChange();
-    e.rztrDampingChange();
-    e.rztrSensiChange();
-    e.rztrNeutralChange();
 
     const QFont heading = a.cxlbl1->font();
     for (QWidget* w : std::initializer_list<QWidget*>{a.lbl2, a.lbl6, a.lbl3, a.lbl4, a.lbl5, a.ckOLpro, a.lbl8, a.lbl9,
@@ -417,6 +378,7 @@ void TForm1::imgUPFClick() {
     if (!key) return;
     update_->setPackageKey(*key);
     shownPercent_.reset();
+    frames_.start();
     std::optional<UpdateResult> result;
     {
         const UpdateSession session(*this, *rzpnl1, *status_);
@@ -450,6 +412,17 @@ void TForm1::showConnection(bool connected) {
 
 void TForm1::showFamilyAPage() { cxpgcntrl1->setCurrentWidget(tsFamilyA); }
 
+void TForm1::showSettings() {
+    bindings_->refresh();
+    const ServoInfoLines& lines = programmer_->infoLines();
+    for (auto [label, line] : {std::pair{a.cxlblServoName, &lines.familyA.name}, {a.cxlblManuf, &lines.familyA.manufacture},
+                               {a.cxlblFirm, &lines.familyA.firmware}, {b.cxlbl5, &lines.familyB.name},
+                               {b.cxlbl6, &lines.familyB.manufacture}, {b.cxlbl7, &lines.familyB.firmware}}) {
+        label->setText(QString::fromStdString(*line));
+        label->adjustSize();
+    }
+}
+
 std::optional<std::string> TForm1::chooseOpenFile() {
     chosen_ = files_.open(FileDialog::OpenConfig);
     if (chosen_) return chosen_->toStdString();
@@ -468,21 +441,24 @@ std::optional<PackageChoice> TForm1::choosePackage() {
 }
 
 void TForm1::betweenPackets() {
-    // The desktop keeps seeing a live window, a frame at a time: what the
-    // packets changed meanwhile is painted then. Input is taken from the
-    // window system here only to be dropped by the update's InputBlock: left
-    // queued it would run once the update ends. Hot-plug events wait for the
-    // end.
+    // The desktop keeps seeing a live window, a frame at a time from the
+    // click on: what the packets changed meanwhile is painted then, and an
+    // update that ends within its first frame is painted once, at its end.
+    // Input is taken from the window system here only to be dropped by the
+    // update's InputBlock: left queued it would run once the update ends.
+    // Hot-plug events wait for the end.
     if (!frames_.due()) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
-void TForm1::showProgress(int percent, MessageLog& log) {
+void TForm1::showProgress(int percent, MessageLog& /*the port on cxm1*/) {
     // Most packets leave the percentage as it is; the log's last line and
     // the bar then already show it.
     if (percent == shownPercent_) return;
     shownPercent_ = percent;
-    UpdateHost::showProgress(percent, log);
+    // The same lines as through the log's own port, in one edit of the pane.
+    ProgressLogPort progressLog(*cxm1);
+    UpdateHost::showProgress(percent, progressLog);
     status_->showProgress(percent);
 }
 

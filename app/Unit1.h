@@ -1,5 +1,5 @@
 // TForm1: the main window. It places every control under its form name,
-// binds the core's headless controls to their widgets, shows what the core
+// binds the settings to their widgets, shows what the core
 // tells it (its log pane and timer as the core's ports, ProgrammerView,
 // UpdateHost) and forwards each event handler to the core in a line or two.
 //
@@ -59,6 +59,8 @@ public:
     void setUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
     // Hands the window to the window system's move; tests count the calls.
     void setWindowMover(std::function<void()> mover) { startMove_ = std::move(mover); }
+    // Paces the frames an update lets through; tests give it a clock of their own.
+    void setFramePacer(FramePacer pacer) { frames_ = std::move(pacer); }
     servoprog::Programmer& programmer() { return *programmer_; }
     bool updateRunning() const { return update_->running(); }
 
@@ -86,6 +88,7 @@ public:
     // ProgrammerView
     void showConnection(bool connected) override;
     void showFamilyAPage() override;
+    void showSettings() override;
     std::optional<std::string> chooseOpenFile() override;
     std::optional<std::string> chooseSaveFile() override;
 
@@ -120,7 +123,6 @@ private:
     void buildLayout();
     void buildFamilyAPage(QWidget* page);
     void buildFamilyBPage(QWidget* page);
-    void bindControls();
     void connectHandlers();
     // Connects `signal` to a handler whose exceptions go to the error box.
     template <class Sender, class Signal>
@@ -164,14 +166,14 @@ private:
     std::unique_ptr<TimerPort> pollTimer_;
     std::unique_ptr<servoprog::Programmer> programmer_;
     std::unique_ptr<servoprog::FirmwareUpdate> update_;
-    // Declared after the Programmer: it lets go of the controls first.
+    // Declared after the Programmer: they read its settings.
+    std::unique_ptr<UnsavedEdits> edits_;
     std::unique_ptr<Bindings> bindings_;
     FileChooser chooseFile_;
     Asker ask_;
     FilePicker files_{chooseFile_, ask_};
     // The file that Open or Save chose in the command running now.
     std::optional<QString> chosen_;
-    std::unique_ptr<UnsavedEdits> edits_;
     std::function<void(const QUrl&)> openUrl_;
     std::function<void()> startMove_;
     // The update's last percentage shown, and the frames it lets events through.

@@ -33,40 +33,32 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at,
     return l;
 }
 
-QSlider* trackBar(QWidget* parent, const char* name, QPoint at, int lo, int hi, int value) {
+// The settings' widgets get their range, caption, items and value from the
+// settings registry when they are bound (bindings.h).
+QSlider* trackBar(QWidget* parent, const char* name, QPoint at) {
     auto* s = new QSlider(Qt::Horizontal, parent);
     s->setObjectName(name);
     s->setGeometry(QRect(at, QSize(100, 25)));
-    s->setRange(lo, hi);
-    s->setValue(value);
     s->setTickPosition(QSlider::NoTicks);
-    s->setPageStep(std::max(1, (hi - lo) / 10));
     return s;
 }
 
 // The design height of a check box is 17 px; the 17 px display face needs a
 // little more to keep its descenders.
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, QPoint at, int width,
-                    const QFont* font = nullptr) {
-    auto* c = new QCheckBox(caption, parent);
+QCheckBox* checkBox(QWidget* parent, const char* name, QPoint at, int width, const QFont* font = nullptr) {
+    auto* c = new QCheckBox(parent);
     c->setObjectName(name);
     if (font) c->setFont(*font);
     c->setGeometry(QRect(at, QSize(width, 21)));
     return c;
 }
 
-SpinEditBox* spinEdit(QWidget* parent, const char* name, QPoint at, const char* suffix, double lo, double hi,
-                         double step, double value, const QFont& font) {
+SpinEditBox* spinEdit(QWidget* parent, const char* name, QPoint at, const QFont& font) {
     auto* e = new SpinEditBox(parent);
     e->setObjectName(name);
     e->setFont(font);
     e->setGeometry(QRect(at, QSize(81, 23)));
     e->setLocale(QLocale::c());
-    e->setDecimals(1);
-    e->setSuffix(suffix);
-    e->setRange(lo, hi);
-    e->setSingleStep(step);
-    e->setValue(value);
     e->setAlignment(Qt::AlignCenter);
     e->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     e->setEnabled(false);
@@ -162,12 +154,12 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.cxlbl1 = label(p, "cxlbl1", "Basic Parameter", {48, 24}, &heading);
     a.cxlbl1->hide();
 
-    a.rztrAngle = trackBar(p, "rztrAngle", {208, 56}, 0, 255, 22);
-    a.rztrNeutral = trackBar(p, "rztrNeutral", {208, 81}, -128, 127, 0);
-    a.rztrPWM = trackBar(p, "rztrPWM", {208, 105}, 100, 255, 100);
-    a.rztrDamping = trackBar(p, "rztrDamping", {208, 130}, 50, 600, 50);
-    a.rztrSensi = trackBar(p, "rztrSensi", {208, 155}, 0, 3, 1);
-    a.rztrPPM = trackBar(p, "rztrPPM", {352, 4}, 0, 2, 0);
+    a.rztrAngle = trackBar(p, "rztrAngle", {208, 56});
+    a.rztrNeutral = trackBar(p, "rztrNeutral", {208, 81});
+    a.rztrPWM = trackBar(p, "rztrPWM", {208, 105});
+    a.rztrDamping = trackBar(p, "rztrDamping", {208, 130});
+    a.rztrSensi = trackBar(p, "rztrSensi", {208, 155});
+    a.rztrPPM = trackBar(p, "rztrPPM", {352, 4});
     a.rztrPPM->hide();
     a.lbl2 = label(p, "lbl2", "lbl2", {48, 56}, &heading);
     a.lbl6 = label(p, "lbl6", "lbl6", {48, 83}, &heading);
@@ -177,16 +169,15 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.lbl1 = label(p, "lbl1", "lbl1", {280, 8});
     a.lbl1->hide();
 
-    a.ckSoftStart = checkBox(p, "ckSoftStart", "Soft Start", {368, 56}, 115, &heading);
-    a.ckInv = checkBox(p, "ckInv", "Inversion", {368, 80}, 115, &heading);
-    a.ckNB = checkBox(p, "ckNB", "Narrow Band", {368, 104}, 115, &heading);
-    a.ckSSR = checkBox(p, "ckSSR", "SANWA SSR", {368, 128}, 115, &heading);
-    a.ckOLpro = checkBox(p, "ckOLpro", "Over Load Protect", {48, 216}, 137, &heading);
+    a.ckSoftStart = checkBox(p, "ckSoftStart", {368, 56}, 115, &heading);
+    a.ckInv = checkBox(p, "ckInv", {368, 80}, 115, &heading);
+    a.ckNB = checkBox(p, "ckNB", {368, 104}, 115, &heading);
+    a.ckSSR = checkBox(p, "ckSSR", {368, 128}, 115, &heading);
+    a.ckOLpro = checkBox(p, "ckOLpro", {48, 216}, 137, &heading);
 
     a.lbl7 = label(p, "lbl7", "Lose PPM Protect", {368, 152}, &heading);
     a.cbbLostPPM = new QComboBox(p);
     a.cbbLostPPM->setObjectName("cbbLostPPM");
-    a.cbbLostPPM->addItems({"Release", "Keep Position", "Go Neutral Position"});
     a.cbbLostPPM->setGeometry(368, 176, 113, 23);
     // Designed 13 px bold in the default face; FormCreate names the display
     // face, which it gets here already, so that no face is loaded for nothing.
@@ -195,12 +186,12 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.lbl8 = label(p, "lbl8", "Level 1: ", {48, 248}, &heading);
     a.lbl9 = label(p, "lbl9", "Level 2: ", {48, 272}, &heading);
     a.lbl10 = label(p, "lbl10", "Level 3: ", {48, 296}, &heading);
-    a.edtL1Time = spinEdit(p, "edtL1Time", {120, 244}, " S", 0, 10.5, 0.2, 1.5, heading);
-    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, " S", 0, 10.5, 0.2, 5, heading);
-    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, " S", 0, 10.5, 0.2, 10.5, heading);
-    a.edtL1PWM = spinEdit(p, "edtL1PWM", {216, 244}, " %", 29, 100, 0.1, 60, heading);
-    a.edtL2PWM = spinEdit(p, "edtL2PWM", {216, 268}, " %", 29, 100, 0.1, 40, heading);
-    a.edtL3PWM = spinEdit(p, "edtL3PWM", {216, 292}, " %", 29, 100, 0.1, 29, heading);
+    a.edtL1Time = spinEdit(p, "edtL1Time", {120, 244}, heading);
+    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, heading);
+    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, heading);
+    a.edtL1PWM = spinEdit(p, "edtL1PWM", {216, 244}, heading);
+    a.edtL2PWM = spinEdit(p, "edtL2PWM", {216, 268}, heading);
+    a.edtL3PWM = spinEdit(p, "edtL3PWM", {216, 292}, heading);
 
     a.cxgrpbx2 = new QGroupBox(p);
     a.cxgrpbx2->setObjectName("cxgrpbx2");
@@ -220,9 +211,9 @@ void TForm1::buildFamilyBPage(QWidget* p) {
     b.cxgrpbx3->setGeometry(40, 56, 320, 120);
     b.lbl12 = label(b.cxgrpbx3, "lbl12", "ProPTL:", {24, 16});
     b.lbl13 = label(b.cxgrpbx3, "lbl13", "PWM Power:", {24, 53});
-    b.rztr2 = trackBar(b.cxgrpbx3, "rztr2", {184, 16}, 0, 255, 22);
-    b.rztr3 = trackBar(b.cxgrpbx3, "rztr3", {184, 49}, 100, 255, 100);
-    b.ck1 = checkBox(b.cxgrpbx3, "ck1", "Inversion", {24, 88}, 115);
+    b.rztr2 = trackBar(b.cxgrpbx3, "rztr2", {184, 16});
+    b.rztr3 = trackBar(b.cxgrpbx3, "rztr3", {184, 49});
+    b.ck1 = checkBox(b.cxgrpbx3, "ck1", {24, 88}, 115);
 
     b.cxgrpbx4 = new QGroupBox("Servo Information", p);
     b.cxgrpbx4->setObjectName("cxgrpbx4");

@@ -1,56 +1,55 @@
-// Ties each headless editor control to the one widget that shows it.
+// Ties each setting of the registry (params/setting_registry.h) to the
+// widget that shows it, found under the window by the entry's control name,
+// and to its value label.
 //
-// A user edit of the widget sets the control, which runs the editor's rules;
-// every change of the control (a rule, the codec, the user) refreshes the
-// widget with its signals blocked, so a refresh never feeds back. The
-// controls keep the exact values: a spin edit shows "0.0 S" while its
-// control holds whatever double it was handed; what the user enters or
-// spins to, the control turns into the value the servo keeps. The wheel
+// A user edit of a widget goes to `edit` (the Programmer's changeSetting,
+// through the rules); then every bound widget and value label shows the
+// settings anew with its signals blocked, so a refresh never feeds back. The
+// settings keep the exact values: a spin edit shows "0.0 S" while its
+// setting holds whatever double it was handed; what the user enters or spins
+// to becomes the value the servo keeps (params/setting_entry.h). The wheel
 // moves a bound control only while it has the focus (wheel_focus.h).
 //
-// Ownership: Bindings borrows both sides. It must be destroyed before the
-// controls (it removes its observers then) and before the widgets.
+// Ownership: Bindings borrows the window's widgets and the settings, which
+// must outlive it.
 #pragma once
 
-#include <QObject>
+#include "params/settings.h"
 
-#include <utility>
+#include <QMetaObject>
+
+#include <functional>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QSlider;
-class SpinEditBox;
-
-namespace servoprog {
-class CheckBox;
-class ComboBox;
-class Label;
-class Observable;
-class SpinEdit;
-class TrackBar;
-}  // namespace servoprog
+class QWidget;
 
 class Bindings {
 public:
-    Bindings() = default;
+    using Edit = std::function<void(servoprog::SettingId, double)>;
+
+    // Gives each widget what the registry says of it (range, step, caption,
+    // items) and shows the settings. Throws std::logic_error for a setting
+    // whose widget the window lacks.
+    Bindings(QWidget& window, const servoprog::Settings& settings, Edit edit);
     Bindings(const Bindings&) = delete;
     Bindings& operator=(const Bindings&) = delete;
     ~Bindings();
 
-    void bind(servoprog::TrackBar& control, QSlider* widget);
-    void bind(servoprog::CheckBox& control, QCheckBox* widget);
-    void bind(servoprog::SpinEdit& control, SpinEditBox* widget);
-    void bind(servoprog::ComboBox& control, QComboBox* widget);
-    // Labels only show: the user cannot edit them.
-    void bind(const servoprog::Label& control, QLabel* widget);
-    // Calls `onChange` after every later change of `control`, with no widget.
-    void watch(const servoprog::Observable& control, std::function<void()> onChange);
+    // Every bound widget and value label from the settings.
+    void refresh();
 
 private:
-    void observe(const servoprog::Observable& control, std::function<void()> refresh);
+    struct Bound {
+        servoprog::SettingId id;
+        QWidget* widget;
+        QWidget* label;  // null where the setting has no value label
+    };
 
-    std::vector<std::pair<const servoprog::Observable*, int>> observers_;
+    void connect(const Bound& bound);
+    void show(const Bound& bound) const;
+
+    const servoprog::Settings& settings_;
+    Edit edit_;
+    std::vector<Bound> bound_;
     std::vector<QMetaObject::Connection> connections_;
 };

@@ -1,10 +1,14 @@
 #include "control_help.h"
 
+#include "params/setting_registry.h"
+
 #include <QStringList>
 #include <QWidget>
 
 namespace control_help {
 namespace {
+
+using namespace servoprog;
 
 struct Help {
     const char* name;        // form name
@@ -12,10 +16,7 @@ struct Help {
     const char* tip;         // tooltip
 };
 
-// The two families' pages share these settings.
-constexpr const char* kPowerTip =
-    "Sets the motor's drive power from 39.2 % to 100 %: more power gives more torque and speed and draws more current.";
-constexpr const char* kInversionTip = "Reverses the servo's direction of rotation for the same signal.";
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr Help kHelp[] = {
     {"vgbtnRead", "Read", "Reads the parameters of the servo on the adapter into the editor (Ctrl+R)."},
@@ -26,45 +27,6 @@ constexpr Help kHelp[] = {
      "Updates the servo's firmware from an encrypted .sfw package; keep the adapter and the servo plugged in until "
      "it ends (Ctrl+U)."},
     {"vgbtnExit", "Exit", "Closes servoprog and lets go of the adapter (Ctrl+Q)."},
-
-    {"rztrAngle", "Servo angle",
-     "Sets how far the servo turns from one end of the stick travel to the other, from 0 to 255 (no unit)."},
-    {"rztrNeutral", "Servo neutral",
-     "Shifts the servo's centre position by -128 to 127 steps, 0 being the factory centre."},
-    {"rztrPWM", "PWM power", kPowerTip},
-    {"rztrDamping", "Damping factor",
-     "Sets how strongly the servo brakes as it reaches its position, from 50 to 600 (no unit): more damping, less "
-     "overshoot."},
-    {"rztrSensi", "Sensitivity",
-     "Sets how small a change of the signal the servo follows, in four steps from Ultra High to Low."},
-    {"ckSoftStart", "Soft start",
-     "Makes the servo move slowly to its first position after power-up instead of jumping there."},
-    {"ckInv", "Inversion", kInversionTip},
-    {"ckNB", "Narrow band",
-     "Makes the servo take narrow-band signals of 450 to 1050 µs instead of the standard range, and halves the "
-     "angle to match."},
-    {"ckSSR", "SANWA SSR",
-     "Makes the servo take SANWA SSR signals of 130 to 470 µs instead of the standard range, and divides the angle "
-     "by 2.47 to match."},
-    {"cbbLostPPM", "Lose PPM protect",
-     "Chooses what the servo does when its signal is lost: go limp (Release), hold its position (Keep Position) or "
-     "return to the centre (Go Neutral Position)."},
-    {"ckOLpro", "Over load protect",
-     "Lets a stalled servo lower its power in the three levels below, to spare its motor."},
-    {"edtL1Time", "Level 1 time",
-     "Sets how long, from 0 to 10.5 s, the servo may stall before it drops to the level 1 power."},
-    {"edtL1PWM", "Level 1 power", "Sets the power the servo keeps at overload level 1, from 29 % to 100 %."},
-    {"edtL2Time", "Level 2 time",
-     "Sets how long, from 0 to 10.5 s, the servo may stall before it drops to the level 2 power."},
-    {"edtL2PWM", "Level 2 power", "Sets the power the servo keeps at overload level 2, from 29 % to 100 %."},
-    {"edtL3Time", "Level 3 time",
-     "Sets how long, from 0 to 10.5 s, the servo may stall before it drops to the level 3 power."},
-    {"edtL3PWM", "Level 3 power", "Sets the power the servo keeps at overload level 3, from 29 % to 100 %."},
-
-    {"rztr2", "ProPTL", "Sets the servo's protection time (ProPTL), from 0.0 to 25.5 s."},
-    {"rztr3", "PWM power", kPowerTip},
-    {"ck1", "Inversion", kInversionTip},
-
     {"cxm1", "Message log", "Shows what the adapter, the servo and each command report, the newest line last."},
     {"img1", "Header", "Drag the header to move the window."},
     {"img2", "Home page",
@@ -92,17 +54,26 @@ QString tooltip(const QString& sentence) {
 
 }  // namespace
 
-void describe(QWidget& window) {
-    for (const Help& help : kHelp) {
-        auto* control = window.findChild<QWidget*>(help.name);
-        if (control == nullptr) {
-            qWarning("control_help: the window has no control %s", help.name);
-            continue;
-        }
-        control->setAccessibleName(help.accessible);
-        control->setAccessibleDescription(help.tip);
-        control->setToolTip(tooltip(help.tip));
+namespace {
+
+void give(QWidget& window, const QString& name, const QString& accessible, const QString& tip) {
+    auto* control = window.findChild<QWidget*>(name);
+    if (control == nullptr) {
+        qWarning("control_help: the window has no control %s", qPrintable(name));
+        return;
     }
+    control->setAccessibleName(accessible);
+    control->setAccessibleDescription(tip);
+    control->setToolTip(tooltip(tip));
+}
+
+}  // namespace
+
+void describe(QWidget& window) {
+    for (const Help& help : kHelp) give(window, help.name, help.accessible, help.tip);
+    for (const Setting& entry : settingRegistry())
+        if (!entry.help.tip.empty())
+            give(window, fromView(entry.control), fromView(entry.help.spoken), QString::fromStdString(helpText(entry)));
 }
 
 }  // namespace control_help

@@ -1,6 +1,7 @@
 // What each control of the window tells a user who points at it (its
 // tooltip: one plain sentence on what it does to the servo, with range and
-// unit) and a screen reader (its accessible name). One table, by form name.
+// unit, which the settings registry gives) and a screen reader (its
+// accessible name).
 #pragma once
 
 class QWidget;

@@ -3,11 +3,14 @@
 #include <QScreen>
 #include <QWidget>
 
-FramePacer::FramePacer(std::chrono::nanoseconds period, Now now) : period_(period), now_(std::move(now)) {}
+FramePacer::FramePacer(std::chrono::nanoseconds period, Now now)
+    : period_(period), now_(std::move(now)), last_(now_()) {}
+
+void FramePacer::start() { last_ = now_(); }
 
 bool FramePacer::due() {
     const auto now = now_();
-    if (last_ && now - *last_ < period_) return false;
+    if (now - last_ < period_) return false;
     last_ = now;
     return true;
 }

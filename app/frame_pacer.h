@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -14,9 +13,14 @@ class FramePacer {
 public:
     using Now = std::function<std::chrono::steady_clock::time_point()>;
 
+    // A frame begins when the pacer is made.
     explicit FramePacer(std::chrono::nanoseconds period, Now now = std::chrono::steady_clock::now);
 
-    // True the first time, then once a whole period has passed since it
+    // A frame begins now, with the command: the next one is due a whole
+    // period later, so a command that ends within one frame is drawn once,
+    // when it has ended.
+    void start();
+    // True once a whole period has passed since the frame began or since it
     // last said true.
     bool due();
 
@@ -26,5 +30,5 @@ public:
 private:
     std::chrono::nanoseconds period_;
     Now now_;
-    std::optional<std::chrono::steady_clock::time_point> last_;
+    std::chrono::steady_clock::time_point last_;
 };

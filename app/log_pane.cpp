@@ -4,8 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-LogPane::LogPane(const QString& objectName, QWidget* parent)
-    : QPlainTextEdit(parent), pacer_(FramePacer::framePeriod(*this)) {
+LogPane::LogPane(const QString& objectName, QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(objectName);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -16,6 +15,10 @@ LogPane::LogPane(const QString& objectName, QWidget* parent)
 
 void LogPane::appendLine(const QString& line) {
     appendPlainText(line);
+    followTheEnd();
+}
+
+void LogPane::followTheEnd() {
     // The pane follows its text cursor only while that stands at the end;
     // a click into the log would stop it following the progress.
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -31,14 +34,18 @@ void LogPane::deleteLastLine() {
     cursor.removeSelectedText();
 }
 
-void LogPane::repaintNow() {
-    if (pacer_.due()) {
-        viewport()->repaint();
-        verticalScrollBar()->repaint();
+void LogPane::replaceLastLine(const QString& line) {
+    // An empty log has no last line to replace: the line is its first.
+    if (document()->isEmpty()) {
+        appendLine(line);
         return;
     }
-    viewport()->update();
-    verticalScrollBar()->update();
+    // Within the last block, so that the line before, and its layout, stay
+    // as they are.
+    QTextCursor cursor(document()->lastBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(line);
+    followTheEnd();
 }
 
 QStringList LogPane::lines() const {

@@ -1,9 +1,11 @@
 // The message log pane: one message per paragraph, wrapped to the pane's
 // width, no line limit. It stays editable like an ordinary memo, but Tab
 // moves the focus on, and a new line always scrolls into sight.
+//
+// Its edits schedule their own paint, which the window's next frame shows:
+// while a command holds the thread, the command lets frames through at the
+// screen's pace (TForm1::betweenPackets), never more often.
 #pragma once
-
-#include "frame_pacer.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -15,17 +17,11 @@ public:
 
     void appendLine(const QString& line);
     void deleteLastLine();
-    // Paints now, for progress shown while a long command holds the thread:
-    // at most once a screen frame. Asked again within the frame, it leaves
-    // the pane marked for painting, so the next frame (the command's next
-    // turn of events, or its end) shows the text as it then stands. The text
-    // itself is always current.
-    void repaintNow();
+    // The same text as deleteLastLine() then appendLine(line), in one edit
+    // of the last line alone.
+    void replaceLastLine(const QString& line);
     QStringList lines() const;
 
-    // Tests pace the painting by a clock of their own.
-    void setPacer(FramePacer pacer) { pacer_ = std::move(pacer); }
-
 private:
-    FramePacer pacer_;
+    void followTheEnd();
 };

@@ -114,13 +114,11 @@ Picture::~Picture() {
 void Picture::paintEvent(QPaintEvent*) {
     if (resource_.isEmpty()) return;
     QPainter painter(this);
-    if (firstFrame_.valid()) {
-        const FirstFrame frame = firstFrame_.get();
-        const QTransform drawnAt = QTransform::fromTranslate(firstFrameOffset_.x(), firstFrameOffset_.y());
-        if (!frame.canvas.isNull() && firstFrameSize_ == size() && painter.deviceTransform() == drawnAt) {
-            painter.drawImage(frame.shown.topLeft() - firstFrameOffset_, frame.canvas, frame.shown);
-            return;
-        }
+    if (firstFrame_.valid()) drawnAhead_ = firstFrame_.get();
+    const QTransform drawnAt = QTransform::fromTranslate(firstFrameOffset_.x(), firstFrameOffset_.y());
+    if (!drawnAhead_.canvas.isNull() && firstFrameSize_ == size() && painter.deviceTransform() == drawnAt) {
+        painter.drawImage(drawnAhead_.shown.topLeft() - firstFrameOffset_, drawnAhead_.canvas, drawnAhead_.shown);
+        return;
     }
     if (renderer_ == nullptr) renderer_ = new QSvgRenderer(resource_, this);
     draw(*renderer_, painter, fit_, size());

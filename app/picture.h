@@ -18,10 +18,10 @@
 // pixel format (32-bit RGB) and at the picture's place in the window, so
 // the frame gets the pixels a paint on the window thread would give; that
 // holds for artwork that paints every pixel of its area opaquely (a partly
-// covered pixel, blended twice, would round differently). Later paints, a
-// control resized or moved before its first paint and screens with more
-// than one device pixel per pixel draw on the window thread, as
-// `Drawing::OnPaint` always does.
+// covered pixel, blended twice, would round differently). Later paints copy
+// from the same picture while the control keeps its size and place; a
+// control resized or moved and screens with more than one device pixel per
+// pixel draw on the window thread, as `Drawing::OnPaint` always does.
 #pragma once
 
 #include <QImage>
@@ -74,8 +74,13 @@ private:
     // Made on the first paint that the picture drawn ahead does not serve.
     QSvgRenderer* renderer_ = nullptr;
     // What was drawn ahead, for the control's size and place in the window
-    // when it was made; taken by the first paint.
+    // when it was made; taken by the first paint, and kept for every later
+    // paint while the control keeps that size and place: the controls on a
+    // picture repaint it wherever they change (an update greys them out and
+    // back), and rendering the artwork again, its text above all, costs far
+    // more than copying its pixels.
     std::future<FirstFrame> firstFrame_;
+    FirstFrame drawnAhead_;
     QSize firstFrameSize_;
     QPoint firstFrameOffset_;
     Qt::MouseButton pressedButton_ = Qt::NoButton;

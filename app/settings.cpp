@@ -51,7 +51,11 @@ QString lastFolder(Folder folder) {
 }
 
 void setLastFolder(Folder folder, const QString& path) {
-    QSettings().setValue(folderKey(folder), path);
+    QSettings settings;
+    // A choice in the folder kept already leaves the settings file alone:
+    // writing it means syncing it to disk, each time.
+    if (settings.value(folderKey(folder)).toString() == path) return;
+    settings.setValue(folderKey(folder), path);
 }
 
 }  // namespace settings

@@ -24,7 +24,7 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
 }
 
 servoprog::DeviceChoice deviceChoice(const Options& options) {
-    return {options.emulate, {}, false};
+    return {options.emulate, {}};
 }
 
 bool displayNamed(const QStringList& arguments) {

@@ -73,8 +73,11 @@ void StatusLine::showProgress(int percent) {
         showNote(kUpdating, kNoteLeft, width());
         progress_->show();
     }
-    // Painted with the window's next frame.
+    // Painted with the window's next frame: a bar whose text changes would
+    // otherwise repaint itself and the banner under it at once, each percent.
+    progress_->setUpdatesEnabled(false);
     progress_->setValue(percent);
+    progress_->setUpdatesEnabled(true);
 }
 
 void StatusLine::endUpdate() {

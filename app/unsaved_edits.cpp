@@ -1,44 +1,39 @@
 #include "unsaved_edits.h"
 
-#include "bindings.h"
+#include "params/setting_registry.h"
 
-#include "params/family_a_editor.h"
+#include <vector>
 
 using namespace servoprog;
 
-UnsavedEdits::UnsavedEdits(FamilyAEditor& e, Bindings& bindings, std::function<void(bool)> changed)
-    : changed_(std::move(changed)) {
-    for (Observable* control : std::initializer_list<Observable*>{
-             &e.rztrAngle, &e.rztrNeutral, &e.rztrPWM, &e.rztrDamping, &e.rztrSensi, &e.rztrPPM, &e.ckSoftStart,
-             &e.ckInv, &e.ckNB, &e.ckSSR, &e.ckOLpro, &e.cbbLostPPM, &e.edtL1Time, &e.edtL2Time, &e.edtL3Time,
-             &e.edtL1PWM, &e.edtL2PWM, &e.edtL3PWM})
-        bindings.watch(*control, [this] { editorChanged(); });
+namespace {
+
+std::vector<double> familyAValues(const Settings& settings) {
+    std::vector<double> values;
+    for (const Setting* entry : settingsOf(SettingPage::FamilyA)) values.push_back(settings[entry->id]);
+    return values;
 }
 
-void UnsavedEdits::whileShowing(const std::function<void()>& command) {
-    // A poll tick can run inside Open, while its file dialog is open.
-    struct Scope {
-        UnsavedEdits& edits;
-        bool outer;
-        explicit Scope(UnsavedEdits& e) : edits(e), outer(e.shown_) {
-            ++edits.showing_;
-            edits.shown_ = false;
-        }
-        ~Scope() {
-            --edits.showing_;
-            if (edits.shown_) edits.set(false);
-            edits.shown_ = edits.shown_ || outer;
-        }
-    } scope(*this);
-    command();
-}
+}  // namespace
 
-void UnsavedEdits::editorChanged() {
-    if (showing_ > 0) {
-        shown_ = true;
-    } else {
-        set(true);
+UnsavedEdits::UnsavedEdits(const Settings& settings, std::function<void(bool)> changed)
+    : settings_(settings), changed_(std::move(changed)) {}
+
+void UnsavedEdits::whileShowing(const std::function<void()>& command) { run(command, false); }
+
+void UnsavedEdits::whileEditing(const std::function<void()>& edit) { run(edit, true); }
+
+void UnsavedEdits::run(const std::function<void()>& command, bool pendingIfChanged) {
+    // A poll tick can run inside Open, while its file dialog is open: each
+    // compares what it found with what it leaves.
+    const std::vector<double> before = familyAValues(settings_);
+    try {
+        command();
+    } catch (...) {
+        if (familyAValues(settings_) != before) set(pendingIfChanged);
+        throw;
     }
+    if (familyAValues(settings_) != before) set(pendingIfChanged);
 }
 
 void UnsavedEdits::set(bool pending) {

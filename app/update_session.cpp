@@ -17,8 +17,10 @@ UpdateSession::UpdateSession(QWidget& window, QWidget& controls, StatusLine& sta
 
 UpdateSession::~UpdateSession() {
     // Input made until now is swallowed before anything takes input again.
-    block_.reset();
+    // The controls come back first (the block still swallows their input),
+    // so that the frame painted meanwhile shows them as they stay.
     controls_.setEnabled(true);
+    block_.reset();
     if (focus_ != nullptr && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
     status_.endUpdate();
 }

@@ -90,11 +90,11 @@ int readCommand(const GlobalOptions& global, const DeviceOptions& options) {
     auto& p = session.programmer();
     switch (servo.family) {
     case ServoFamily::FamilyA:
-        options.json ? printEditorJson(std::cout, p.editorA()) : printEditor(std::cout, p.editorA());
+    case ServoFamily::FamilyB: {
+        const SettingPage page = servo.family == ServoFamily::FamilyA ? SettingPage::FamilyA : SettingPage::FamilyB;
+        options.json ? printSettingsJson(std::cout, p.settings(), page) : printSettings(std::cout, p.settings(), page);
         break;
-    case ServoFamily::FamilyB:
-        options.json ? printEditorJson(std::cout, p.editorB()) : printEditor(std::cout, p.editorB());
-        break;
+    }
     default:
         if (options.json)
             std::cout << R"({"family":"C"})" << '\n';
@@ -242,8 +242,8 @@ void addDeviceCommands(CLI::App& app, const GlobalOptions& global, int& exitCode
         "Read the servo, open FILE into the editor if given, apply the settings in order, then write the servo");
     writeCommand->add_option("FILE", options->file, "A .svo file to open first (95 bytes)");
     writeCommand->add_option("--set", options->settings,
-                             "NAME=VALUE, applied in the order given. Family A: " + familyASettingNames() +
-                                 ". Family B: " + familyBSettingNames())
+                             "NAME=VALUE, applied in the order given. Family A: " + settingNames(SettingPage::FamilyA) +
+                                 ". Family B: " + settingNames(SettingPage::FamilyB))
         ->allow_extra_args(false);
     writeCommand->add_flag("--no-verify", options->noVerify,
                            "Do not read the parameters back after writing to compare them with what was sent");

@@ -46,7 +46,7 @@ DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log)
     : out_(log),
       log_(log, &log == &std::cerr && ::isatty(STDERR_FILENO) == 1, global.quiet),
       uncaughtAtStart_(std::uncaught_exceptions()) {
-    DeviceChoice choice{global.emulate, {}, true};
+    DeviceChoice choice{global.emulate, {}};
     if (!global.emulate && !global.device.empty()) {
         std::error_code error;
         auto canonical = std::filesystem::weakly_canonical(global.device, error);

@@ -63,6 +63,7 @@ class TerminalView : public servoprog::ProgrammerView {
 public:
     void showConnection(bool) override {}
     void showFamilyAPage() override {}
+    void showSettings() override {}
     std::optional<std::string> chooseOpenFile() override { return std::exchange(openFile, std::nullopt); }
     std::optional<std::string> chooseSaveFile() override { return std::exchange(saveFile, std::nullopt); }
 

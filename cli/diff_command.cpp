@@ -53,7 +53,7 @@ int diff(const GlobalOptions& global, const DiffOptions& options) {
         out["equal"] = differences.empty();
         out["settings"] = nlohmann::ordered_json::array();
         for (const auto& s : differences.settings)
-            // Each value's text is a JSON value (params/setting_table.h):
+            // Each value's text is a JSON value (valueText, params/setting_registry.h):
             // numbers and switches go out as such, not as strings.
             out["settings"].push_back({{"name", s.name},
                                        {"a", nlohmann::ordered_json::parse(s.valueA)},

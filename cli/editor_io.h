@@ -1,5 +1,7 @@
-// What servoctl shows of an editor and how it edits one, shared by the
-// commands that handle parameters (svo files, servo read and write).
+// What servoctl shows of the settings and how it edits them, shared by the
+// commands that handle parameters (svo files, servo read and write). Names,
+// ranges, words and units come from the settings registry
+// (params/setting_registry.h).
 //
 // Setting names and value forms, family A:
 //   angle 0..255, neutral -128..127, pwm 100..255, damping 50..600,
@@ -14,38 +16,42 @@
 //   l3_power 29..100 (percent): numbers with '.' as the point.
 // Family B: inversion (true or false), pwm 100..255, proptl 0..255 (tenths of
 // a second).
-// The JSON object has exactly these keys in this order; spin-edit values are
-// printed with the digits of their unit (params/setting_table.h): times with
-// three decimals, powers with one.
+// The JSON object has exactly these keys in this order; values are printed
+// as valueText does: the overload levels with three decimals.
 #pragma once
 
-#include "params/family_a_editor.h"
-#include "params/family_b_editor.h"
+#include "params/setting_registry.h"
+#include "params/settings.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace servoctl {
 
-// A table of setting name, value and the text the window shows, one per line.
-void printEditor(std::ostream& out, const servoprog::FamilyAEditor& editor);
-void printEditor(std::ostream& out, const servoprog::FamilyBEditor& editor);
+// A table of setting name, value and the text the window shows, one per
+// line, for the settings of `page`.
+void printSettings(std::ostream& out, const servoprog::Settings& settings, servoprog::SettingPage page);
 // One JSON object on one line.
-void printEditorJson(std::ostream& out, const servoprog::FamilyAEditor& editor);
-void printEditorJson(std::ostream& out, const servoprog::FamilyBEditor& editor);
+void printSettingsJson(std::ostream& out, const servoprog::Settings& settings, servoprog::SettingPage page);
 
-// Applies NAME=VALUE settings in the order given through the editor's
-// controls, so clamps, interlocks and reactions act as for a user's edit.
-// Every setting is checked against what a user could enter in the window: an
-// unknown name, a malformed or out-of-range value, or a change to a control
-// that is disabled at that point throws CommandFailure with kExitUsage and a
-// message naming the allowed values. Settings before the bad one have been
-// applied to the editor by then; callers write nothing when this throws.
-// Returns a note for each number the servo cannot hold, with the value it
-// keeps instead: "l1_time=2.0 is stored as 1.938".
-std::vector<std::string> applySettings(servoprog::FamilyAEditor& editor, const std::vector<std::string>& settings);
-std::vector<std::string> applySettings(servoprog::FamilyBEditor& editor, const std::vector<std::string>& settings);
+// Applies NAME=VALUE settings of `page` in the order given through `change`,
+// which is to apply the rules (withChange), so clamps, interlocks and
+// reactions act as for a user's edit; `current` is to show each change once
+// `change` returns. Every setting is checked against what a user could enter
+// in the window: an unknown name, a malformed or out-of-range value, or a
+// change to a control that is disabled at that point throws CommandFailure
+// with kExitUsage and a message naming the allowed values. Settings before
+// the bad one have been applied by then; callers write nothing when this
+// throws. Returns a note for each number the servo cannot hold, with the
+// value it keeps instead: "l1_time=2.0 is stored as 1.938".
+using SettingChange = std::function<void(servoprog::SettingId, double)>;
+std::vector<std::string> applySettings(const servoprog::Settings& current, servoprog::SettingPage page,
+                                       const std::vector<std::string>& settings, const SettingChange& change);
+// The same on settings of the caller's own.
+std::vector<std::string> applySettings(servoprog::Settings& settings, servoprog::SettingPage page,
+                                       const std::vector<std::string>& given);
 
 // Checks NAME=VALUE settings before the servo's family is known: each name
 // must be a setting of family A or B and its value one that family's
@@ -61,7 +67,6 @@ void checkSettings(const std::vector<std::string>& settings);
 std::vector<std::string> settingValueWords(const std::string& name);
 
 // "angle, neutral, ..." for help texts.
-std::string familyASettingNames();
-std::string familyBSettingNames();
+std::string settingNames(servoprog::SettingPage page);
 
 }  // namespace servoctl

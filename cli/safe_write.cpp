@@ -110,9 +110,9 @@ WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const Writ
             throw CommandFailure(kExitBadInput, e.what());
         }
     }
-    std::vector<std::string> notes;
-    if (servo.family == ServoFamily::FamilyA) notes = applySettings(p.editorA(), request.settings);
-    if (servo.family == ServoFamily::FamilyB) notes = applySettings(p.editorB(), request.settings);
+    const SettingPage page = servo.family == ServoFamily::FamilyA ? SettingPage::FamilyA : SettingPage::FamilyB;
+    const std::vector<std::string> notes =
+        applySettings(p.settings(), page, request.settings, [&p](SettingId id, double value) { p.changeSetting(id, value); });
     for (const std::string& note : notes) session.log().append(note);
     return run(session, {std::nullopt, request.verify, {}}, "");
 }

@@ -4,7 +4,7 @@
 #include "editor_io.h"
 
 #include "files/svo_file.h"
-#include "params/codec.h"
+#include "params/settings_codec.h"
 
 #include <filesystem>
 #include <iostream>
@@ -31,41 +31,39 @@ ParameterImage load(const std::string& file) {
     }
 }
 
-int show(const SvoOptions& options) {
-    const ParameterImage image = load(options.file);
-    if (options.family == "b") {
-        FamilyBEditor editor;
-        ShowFamilyBParameters(editor, image);
-        options.json ? printEditorJson(std::cout, editor) : printEditor(std::cout, editor);
-    } else {
-        FamilyAEditor editor;
-        ShowFamilyAParameters(editor, image);
-        options.json ? printEditorJson(std::cout, editor) : printEditor(std::cout, editor);
-    }
-    return kExitOk;
+// The family's page: its settings and codec.
+struct Page {
+    SettingPage page;
+    void (*show)(Settings&, const ParameterImage&);
+    void (*store)(const Settings&, ParameterImage&);
+};
+
+Page pageOf(const SvoOptions& options) {
+    if (options.family == "b") return {SettingPage::FamilyB, ShowFamilyBParameters, StoreFamilyBParameters};
+    return {SettingPage::FamilyA, ShowFamilyAParameters, StoreFamilyAParameters};
 }
 
-template <class Editor>
-void edit(ParameterImage& image, const std::vector<std::string>& settings, const std::string& file,
-          void (*showImage)(Editor&, const ParameterImage&), void (*store)(const Editor&, ParameterImage&)) {
-    Editor editor;
-    showImage(editor, image);
-    for (const std::string& note : applySettings(editor, settings)) std::cerr << note << '\n';
-    try {
-        SvoWriter writer(file);
-        store(editor, image);
-        writer.commit(image);
-    } catch (const FileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
+int show(const SvoOptions& options) {
+    const Page page = pageOf(options);
+    Settings settings;
+    page.show(settings, load(options.file));
+    options.json ? printSettingsJson(std::cout, settings, page.page) : printSettings(std::cout, settings, page.page);
+    return kExitOk;
 }
 
 int set(const SvoOptions& options) {
     ParameterImage image = load(options.file);
-    if (options.family == "b")
-        edit<FamilyBEditor>(image, options.settings, options.file, ShowFamilyBParameters, StoreFamilyBParameters);
-    else
-        edit<FamilyAEditor>(image, options.settings, options.file, ShowFamilyAParameters, StoreFamilyAParameters);
+    const Page page = pageOf(options);
+    Settings settings;
+    page.show(settings, image);
+    for (const std::string& note : applySettings(settings, page.page, options.settings)) std::cerr << note << '\n';
+    try {
+        SvoWriter writer(options.file);
+        page.store(settings, image);
+        writer.commit(image);
+    } catch (const FileError& e) {
+        throw CommandFailure(kExitBadInput, e.what());
+    }
     return kExitOk;
 }
 
@@ -102,8 +100,8 @@ void addSvoCommands(CLI::App& app, const GlobalOptions&, int& exitCode) {
         "set", "Change settings in a .svo file through the editor: clamps and interlocks act as in the window");
     setCommand->add_option("FILE", options->file, "The .svo file to change")->required();
     setCommand->add_option("SETTINGS", options->settings,
-                           "NAME=VALUE, applied in the order given. Family a: " + familyASettingNames() +
-                               ". Family b: " + familyBSettingNames())
+                           "NAME=VALUE, applied in the order given. Family a: " + settingNames(SettingPage::FamilyA) +
+                               ". Family b: " + settingNames(SettingPage::FamilyB))
         ->required();
     addFamily(setCommand);
     setCommand->footer("Example: servoctl svo set servo.svo overload=true l1_time=2.5 narrow_band=true");

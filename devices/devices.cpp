@@ -6,11 +6,7 @@ namespace servoprog {
 
 Devices::Devices(const DeviceChoice& choice) {
     if (choice.emulate) {
-        if (choice.virtualTimeWhenEmulated) {
-            clock_ = std::make_unique<ManualClock>();
-        } else {
-            clock_ = std::make_unique<SystemClock>();
-        }
+        clock_ = std::make_unique<ManualClock>();
         emulator_ = std::make_unique<Emulator>(*clock_, *choice.emulate);
         controller_ = &emulator_->controller();
     } else {

@@ -21,10 +21,6 @@ struct DeviceChoice {
     std::optional<std::string> emulate;
     // The one hidraw node to look at; empty for every adapter present.
     std::string devicePath;
-    // The virtual adapter needs no pacing: a run that only wants the result
-    // (servoctl) lets its pauses return at once, while the window keeps real
-    // time so that its progress can be watched.
-    bool virtualTimeWhenEmulated = false;
 };
 
 class Devices {
@@ -36,6 +32,9 @@ public:
     Devices(const Devices&) = delete;
     Devices& operator=(const Devices&) = delete;
 
+    // Real time for real adapters, whose pauses pace the hardware. The virtual
+    // adapter answers at once and needs no pacing: its clock is virtual, so
+    // its pauses return at once and only advance what now() reports.
     Clock& clock() { return *clock_; }
     HidController& controller() { return *controller_; }
     // The virtual servo; null for real adapters.

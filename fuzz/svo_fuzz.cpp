@@ -1,13 +1,11 @@
 // Bytes as a servo configuration file (*.svo) through loadSvo, and what it
-// loads into both editors, as Open and `servoctl svo show` do.
+// loads into both editor pages, as Open and `servoctl svo show` do.
 //
 // Input: the file.
 #include "fuzz_support.h"
 
 #include "files/svo_file.h"
-#include "params/codec.h"
-#include "params/family_a_editor.h"
-#include "params/family_b_editor.h"
+#include "params/settings_codec.h"
 
 #include <algorithm>
 #include <string>
@@ -52,15 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(std::equal(image.bytes().begin(), image.bytes().end(), data, data + size),
             "file byte i is image byte i");
 
-    FamilyAEditor editorA;
-    ShowFamilyAParameters(editorA, image);
+    Settings settingsA;
+    ShowFamilyAParameters(settingsA, image);
     ParameterImage storedA = image;
-    StoreFamilyAParameters(editorA, storedA);
+    StoreFamilyAParameters(settingsA, storedA);
     CheckKept(image, storedA, FamilyAWrites, "a family-A store keeps the bytes it does not own");
-    FamilyBEditor editorB;
-    ShowFamilyBParameters(editorB, image);
+    Settings settingsB;
+    ShowFamilyBParameters(settingsB, image);
     ParameterImage storedB = image;
-    StoreFamilyBParameters(editorB, storedB);
+    StoreFamilyBParameters(settingsB, storedB);
     CheckKept(image, storedB, FamilyBWrites, "a family-B store keeps the bytes it does not own");
     Require((image.bytes()[offset::kFlags] & ~kFamilyBFlagBits) == (storedB.bytes()[offset::kFlags] & ~kFamilyBFlagBits),
             "a family-B store keeps the flag bits it does not own");

@@ -5,6 +5,8 @@
 #include "base/printable.h"
 #include "base/utf8.h"
 #include "files/svo_file.h"
+#include "params/setting_rules.h"
+#include "params/settings_codec.h"
 
 #include <array>
 
@@ -152,6 +154,7 @@ void Programmer::adapterUnplugged(const std::shared_ptr<HidDevice>& device) {
 
 PollOutcome Programmer::pollTick() {
     const PollOutcome outcome = poll();
+    if (outcome == PollOutcome::Arrived || outcome == PollOutcome::ArrivedUnread) view_.showSettings();
     if (const char* line = logLine(outcome)) log_.append(line);
     return outcome;
 }
@@ -186,13 +189,13 @@ PollOutcome Programmer::poll() {
     if (!state_.ServoPresentBefore && state_.ServoPresent) {
         clock_.sleep(kChunkPause);
         firmware_ = versionText(identity);
-        labels_.cxlblFirm.setText(firmwareLine(firmware_));
+        lines_.familyA.firmware = firmwareLine(firmware_);
         std::array<std::uint8_t, kImageSize> buffer{};
         outcome = PollOutcome::ArrivedUnread;
         if (transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
             const ParameterImage image(buffer);
             showNameAndDate(image);
-            ShowFamilyAParameters(editorA_, image);
+            ShowFamilyAParameters(settings_, image);
             outcome = PollOutcome::Arrived;
         }
     }
@@ -212,12 +215,25 @@ void Programmer::reportMissingPermission() {
 }
 
 void Programmer::showNameAndDate(const ParameterImage& image) {
-    labels_.cxlblServoName.setText(servoNameLine(image));
-    labels_.cxlblManuf.setText(manufactureLine(image));
+    lines_.familyA.name = servoNameLine(image);
+    lines_.familyA.manufacture = manufactureLine(image);
 }
+
+void Programmer::showImage(ServoFamily family, const ParameterImage& image) {
+    if (family == ServoFamily::FamilyA) ShowFamilyAParameters(settings_, image);
+    if (family == ServoFamily::FamilyB) ShowFamilyBParameters(settings_, image);
+}
+
+void Programmer::storeSettings() {
+    if (state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(settings_, image_);
+    if (state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(settings_, image_);
+}
+
+void Programmer::changeSetting(SettingId id, double value) { settings_ = withChange(settings_, id, value); }
 
 ReadResult Programmer::read() {
     const ReadResult result = readServo();
+    if (result.outcome != ReadOutcome::NotConnected) view_.showSettings();
     if (const char* line = logLine(result.outcome, result.servo.family)) log_.append(line);
     return result;
 }
@@ -232,19 +248,15 @@ ReadResult Programmer::readServo() {
     const ServoFamily family = identified ? classifyIdentity(identity) : ServoFamily::None;
     state_.Family = family;
     if (family == ServoFamily::None) {
-        labels_.cxlblFirm.setText(firmwareLine(""));
-        labels_.cxlbl7.setText(labels_.cxlblFirm.text());
-        labels_.cxlblServoName.setText(servoNameLine(""));
-        labels_.cxlbl5.setText(labels_.cxlblServoName.text());
-        labels_.cxlblManuf.setText(manufactureLine(""));
-        labels_.cxlbl6.setText(labels_.cxlblManuf.text());
+        lines_.familyA = {servoNameLine(""), manufactureLine(""), firmwareLine("")};
+        lines_.familyB = lines_.familyA;
         result.outcome = ReadOutcome::NotIdentified;
         return result;
     }
     result.servo.family = family;
     result.servo.firmware = versionText(identity);
     firmware_ = result.servo.firmware;
-    labels_.cxlblFirm.setText(firmwareLine(result.servo.firmware));
+    lines_.familyA.firmware = firmwareLine(result.servo.firmware);
     clock_.sleep(kChunkPause);
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
         result.outcome = ReadOutcome::ImageFailed;
@@ -255,9 +267,8 @@ ReadResult Programmer::readServo() {
         result.servo.name = servoName(image);
         result.servo.date = manufactureDate(image);
         showNameAndDate(image);
-        ShowFamilyAParameters(editorA_, image);
     }
-    if (family == ServoFamily::FamilyB) ShowFamilyBParameters(editorB_, image);
+    showImage(family, image);
     result.image = image;
     result.outcome = ReadOutcome::Done;
     return result;
@@ -273,11 +284,9 @@ WriteOutcome Programmer::writeImage(const ParameterImage& image) {
     const WriteOutcome outcome = writeServo(&image);
     log_.append(logLine(outcome));
     if (outcome != WriteOutcome::Done) return outcome;
-    if (state_.Family == ServoFamily::FamilyA) {
-        showNameAndDate(image_);
-        ShowFamilyAParameters(editorA_, image_);
-    }
-    if (state_.Family == ServoFamily::FamilyB) ShowFamilyBParameters(editorB_, image_);
+    if (state_.Family == ServoFamily::FamilyA) showNameAndDate(image_);
+    showImage(state_.Family, image_);
+    view_.showSettings();
     return outcome;
 }
 
@@ -304,8 +313,7 @@ WriteOutcome Programmer::writeServo(const ParameterImage* exact) {
         beforeWrite_(current, servo);
     }
     image_ = exact ? *exact : current;
-    if (!exact && state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(editorA_, image_);
-    if (!exact && state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(editorB_, image_);
+    if (!exact) storeSettings();
     const bool written =
         transport_.WriteServoMemory(CMD_WRITE_MEMORY, kImageAddress, image_.bytes().data(), kImageSize);
     return written ? WriteOutcome::Done : WriteOutcome::WriteFailed;
@@ -315,8 +323,8 @@ FileOutcome Programmer::open() {
     const auto file = view_.chooseOpenFile();
     if (!file) return FileOutcome::Cancelled;
     image_ = loadSvo(*file);
-    if (state_.Family == ServoFamily::FamilyA) ShowFamilyAParameters(editorA_, image_);
-    if (state_.Family == ServoFamily::FamilyB) ShowFamilyBParameters(editorB_, image_);
+    showImage(state_.Family, image_);
+    view_.showSettings();
     return FileOutcome::Done;
 }
 
@@ -326,8 +334,7 @@ FileOutcome Programmer::save() {
     // The file is created before the merge: one that cannot be created
     // leaves the shared image as it was.
     SvoWriter writer(*file);
-    if (state_.Family == ServoFamily::FamilyA) StoreFamilyAParameters(editorA_, image_);
-    if (state_.Family == ServoFamily::FamilyB) StoreFamilyBParameters(editorB_, image_);
+    storeSettings();
     writer.commit(image_);
     return FileOutcome::Done;
 }

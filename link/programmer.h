@@ -2,12 +2,12 @@
 // the presence poll tick, Read, Write, Open and Save. Its owner (the window,
 // servoctl) routes the controller's arrival and unplug events to
 // adapterArrived and adapterUnplugged, calls the commands, decides from their
-// outcomes and shows what the Programmer tells it through the ports, the
-// ProgrammerView and the observable labels and editors.
+// outcomes and shows what the Programmer tells it through the ports and the
+// ProgrammerView, and the settings and servo information lines it holds.
 //
 // Ownership: the Programmer owns LinkState, the shared ParameterImage, the
-// transport (with the shared command and reply buffers), both editors and the
-// servo information labels. It borrows the controller, the view, the log,
+// transport (with the shared command and reply buffers), the Settings of both
+// editor pages and the servo information lines. It borrows the controller, the view, the log,
 // the poll timer and the clock, which must outlive it. Everything runs on one
 // thread. Only the Programmer changes LinkState; callers see it read-only.
 #pragma once
@@ -21,11 +21,8 @@
 #include "transport.h"
 #include "update_link.h"
 
-#include "params/codec.h"
-#include "params/controls.h"
-#include "params/family_a_editor.h"
-#include "params/family_b_editor.h"
 #include "params/parameter_image.h"
+#include "params/settings.h"
 
 #include <functional>
 #include <memory>
@@ -34,14 +31,21 @@
 
 namespace servoprog {
 
-// Servo information: the family-A group, then the family-B group.
-struct ServoLabels {
-    Label cxlblServoName{"Servo Name:"};
-    Label cxlblManuf{"Manufacture:"};
-    Label cxlblFirm{"Firmware:"};
-    Label cxlbl5{"Servo Name:"};
-    Label cxlbl6{"Manufacture:"};
-    Label cxlbl7{"Firmware:"};
+// The servo information one page shows, line by line, at their design
+// captions until a Read or the poll's arrival writes them.
+struct InfoLines {
+    std::string name = "Servo Name:";
+    std::string manufacture = "Manufacture:";
+    std::string firmware = "Firmware:";
+    friend bool operator==(const InfoLines&, const InfoLines&) = default;
+};
+
+// The family-A page's lines, then the family-B page's: a failed
+// identification blanks both, everything else writes family A's only.
+struct ServoInfoLines {
+    InfoLines familyA;
+    InfoLines familyB;
+    friend bool operator==(const ServoInfoLines&, const ServoInfoLines&) = default;
 };
 
 class Programmer {
@@ -65,22 +69,24 @@ public:
     PollOutcome pollTick();
 
     // Commands. Open and Save throw FileError (files/svo_file.h) for a file
-    // that cannot be opened, read or created; image, editor and family are
+    // that cannot be opened, read or created; image, settings and family are
     // then as they were (Save: the merge may have happened if only the final
-    // write failed).
+    // write failed). A command that shows an image or writes the information
+    // lines (Read, the poll's arrival, Open, writeImage) tells the view
+    // through showSettings().
     ReadResult read();
     WriteOutcome write();
-    // Write with `image` in place of the editor's values merged into the
-    // servo's: the same guard, read-back, BeforeWrite hook and log line, and
-    // exactly these 95 bytes sent. The shared image then holds them and, once
-    // written, the editor shows them.
+    // Write with `image` in place of the settings merged into the servo's:
+    // the same guard, read-back, BeforeWrite hook and log line, and exactly
+    // these 95 bytes sent. The shared image then holds them and, once
+    // written, the settings show them.
     WriteOutcome writeImage(const ParameterImage& image);
     // The 95 bytes the servo holds, read without a log line; none when the
     // read fails.
     std::optional<ParameterImage> readImage();
 
     // Called by Write with the image its read-back found on the servo, before
-    // the editor is merged into it and before anything is sent. It keeps
+    // the settings are merged into it and before anything is sent. It keeps
     // that image (a backup) so a Write can be undone; an exception it throws
     // leaves write() with nothing written, the shared image as it was and no
     // log line, so the caller reports why. The wire traffic stays as without
@@ -98,19 +104,21 @@ public:
 
     const LinkState& state() const { return state_; }
     const ParameterImage& sharedImage() const { return image_; }
-    const ServoLabels& labels() const { return labels_; }
-    // The editors hold what the user edits between a show and a store; the
-    // window binds them to its widgets, servoctl applies settings to them.
-    FamilyAEditor& editorA() { return editorA_; }
-    FamilyBEditor& editorB() { return editorB_; }
-    const FamilyAEditor& editorA() const { return editorA_; }
-    const FamilyBEditor& editorB() const { return editorB_; }
+    const ServoInfoLines& infoLines() const { return lines_; }
+    // What the user edits between a show and a store: the window's widgets
+    // and servoctl's NAME=VALUE settings change it.
+    const Settings& settings() const { return settings_; }
+    // A change through the rules (withChange); throws as withChange does, nothing changed then.
+    void changeSetting(SettingId id, double value);
 
 private:
     PollOutcome poll();
     ReadResult readServo();
     WriteOutcome writeServo(const ParameterImage* exact);
     void showNameAndDate(const ParameterImage& image);
+    // The settings from the image, or into it, as the family's page has them.
+    void showImage(ServoFamily family, const ParameterImage& image);
+    void storeSettings();
     // Logs how to install the udev rule when the claimed adapter's node may
     // not be opened, once per claimed adapter.
     void reportMissingPermission();
@@ -123,9 +131,8 @@ private:
     LinkState state_;
     Transport transport_{state_, clock_};
     ParameterImage image_;
-    FamilyAEditor editorA_;
-    FamilyBEditor editorB_;
-    ServoLabels labels_;
+    Settings settings_;
+    ServoInfoLines lines_;
     bool permissionReported_ = false;
     BeforeWrite beforeWrite_;
     std::string firmware_;  // the last identification's, for BeforeWrite

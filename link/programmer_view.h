@@ -15,6 +15,10 @@ public:
     virtual void showConnection(bool connected) = 0;
     // Brings the family-A parameter page to the front.
     virtual void showFamilyAPage() = 0;
+    // The Programmer's settings or servo information lines may have been
+    // replaced (Read, the poll's arrival, Open, a Write of a whole image):
+    // show them anew.
+    virtual void showSettings() = 0;
 
     // A servo configuration file to open or to save to; nullopt when the user
     // cancels.

@@ -1,7 +1,7 @@
 #include "compare.h"
 
-#include "codec.h"
-#include "setting_table.h"
+#include "setting_registry.h"
+#include "settings_codec.h"
 
 #include <array>
 
@@ -20,21 +20,20 @@ std::vector<ByteDifference> byteDifferences(const ParameterImage& a, const Param
     return differences;
 }
 
-template <class Editor>
-ImageDiff compareIn(const ParameterImage& a, const ParameterImage& b, const std::vector<EditorSetting<Editor>>& table,
-                    void (*show)(Editor&, const ParameterImage&)) {
-    Editor editorA, editorB;
-    show(editorA, a);
-    show(editorB, b);
+ImageDiff compareOn(SettingPage page, const ParameterImage& a, const ParameterImage& b,
+                    void (*show)(Settings&, const ParameterImage&)) {
+    Settings shownA, shownB;
+    show(shownA, a);
+    show(shownB, b);
     ImageDiff diff;
     Masks explained{};
-    for (const auto& setting : table) {
-        std::string valueA = settingValueText(editorA, setting);
-        std::string valueB = settingValueText(editorB, setting);
+    for (const Setting* entry : settingsOf(page)) {
+        std::string valueA = valueText(*entry, shownA[entry->id]);
+        std::string valueB = valueText(*entry, shownB[entry->id]);
         if (valueA == valueB) continue;
-        for (const ImageBits& bits : setting.storedInto) explained[bits.offset] |= bits.mask;
-        diff.settings.push_back({std::string(setting.name), std::move(valueA), std::move(valueB),
-                                 std::string(setting.unit)});
+        for (const ImageBits& bits : entry->bits) explained[bits.offset] |= bits.mask;
+        diff.settings.push_back({std::string(entry->name), std::move(valueA), std::move(valueB),
+                                 std::string(entry->unit)});
     }
     diff.bytes = byteDifferences(a, b, explained);
     return diff;
@@ -43,11 +42,11 @@ ImageDiff compareIn(const ParameterImage& a, const ParameterImage& b, const std:
 }  // namespace
 
 ImageDiff compareFamilyA(const ParameterImage& a, const ParameterImage& b) {
-    return compareIn(a, b, familyASettings(), &ShowFamilyAParameters);
+    return compareOn(SettingPage::FamilyA, a, b, &ShowFamilyAParameters);
 }
 
 ImageDiff compareFamilyB(const ParameterImage& a, const ParameterImage& b) {
-    return compareIn(a, b, familyBSettings(), &ShowFamilyBParameters);
+    return compareOn(SettingPage::FamilyB, a, b, &ShowFamilyBParameters);
 }
 
 ImageDiff compareBytes(const ParameterImage& a, const ParameterImage& b) {

@@ -1,9 +1,9 @@
 // What differs between two parameter images, in the editor's terms first.
 //
-// Each image is shown in an editor of its own (a fresh one, so no value
-// outlasts an earlier show) and the settings' values are compared
-// (setting_table.h), so two images differ in a setting exactly when the
-// editor would show them differently. Then the bytes: a byte is listed when
+// Each image is shown into Settings of its own (fresh ones, so no value
+// outlasts an earlier show) and the values of the family's page are compared
+// as servoctl prints them (valueText, setting_registry.h), so two images
+// differ in a setting exactly when the editor would show them differently. Then the bytes: a byte is listed when
 // it differs in bits that no differing setting is stored into. Bytes no
 // setting covers (the name, the date, bytes the family leaves alone) are
 // thus always listed, and so are differences the editor cannot show: a low
@@ -28,7 +28,7 @@ namespace servoprog {
 struct SettingDifference {
     std::string name;  // as servoctl spells it: "angle", "l1_power" ...
     std::string valueA;
-    std::string valueB;  // both as servoctl prints them (setting_table.h)
+    std::string valueB;  // both as servoctl prints them (setting_registry.h)
     std::string unit;    // empty where the value has none
     friend bool operator==(const SettingDifference&, const SettingDifference&) = default;
 };
@@ -41,7 +41,7 @@ struct ByteDifference {
 };
 
 struct ImageDiff {
-    std::vector<SettingDifference> settings;  // in the setting table's order
+    std::vector<SettingDifference> settings;  // in the registry's order
     std::vector<ByteDifference> bytes;        // by offset
     bool empty() const { return settings.empty() && bytes.empty(); }
 };

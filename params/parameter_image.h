@@ -102,14 +102,14 @@ struct PulseLimits {
 PulseLimits pulseLimits(PulseRangeMode mode);
 // "500~2500 us" and the like, as the editor's range label shows them.
 std::string_view rangeText(PulseRangeMode mode);
-// Standard0..2 for rztrPPM positions 0..2; positions are clamped.
+// Standard0..2 for standard_range positions 0..2; positions are clamped.
 PulseRangeMode standardMode(int position);
 // A pulse-limit word in microseconds: w * 8 / 49 rounded to single precision.
 float pulseLimitMicroseconds(std::uint16_t word);
 // The standard position 0, 1 or 2 that an upper pulse limit reads as.
 int standardPositionFor(std::uint16_t upperPulseLimit);
 
-// Values are the editor's cbbLostPPM item indexes.
+// Values are the lost_signal setting's item indexes.
 enum class LostSignalMode { Release = 0, KeepPosition = 1, GoNeutral = 2 };
 
 }  // namespace servoprog

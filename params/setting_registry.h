@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace servoprog {
@@ -46,6 +47,14 @@ struct DisabledWhile {
     bool checked;
 };
 
+// What the window tells a user who points at the control (the tip: one
+// plain sentence, %1 standing for the range, "from 0 to 255", or for a list
+// its items in order) and a screen reader (the spoken name).
+struct Help {
+    std::string_view spoken{};
+    std::string_view tip{};
+};
+
 struct Setting {
     SettingId id{};
     SettingPage page{};
@@ -63,15 +72,20 @@ struct Setting {
     // as the form shows it, would turn byte 73's 28.6 into byte 72).
     int decimals = 0;
     std::vector<std::string_view> words{};
+    // Shorter spellings servoctl takes for some of the words, and their values.
+    std::vector<std::pair<std::string_view, int>> aliases{};
     ShownAs shown{};
     ValueLabel label{};
     std::optional<DisabledWhile> disabledWhile{};
     std::vector<ImageBits> bits{};  // what a store writes from it
+    Help help{};                    // none for a control never shown
 };
 
 // Every setting, in SettingId order.
 const std::vector<Setting>& settingRegistry();
 const Setting& setting(SettingId id);
+// The page's settings in registry order.
+std::vector<const Setting*> settingsOf(SettingPage page);
 // nullptr when the page has no setting of that name.
 const Setting* findSetting(SettingPage page, std::string_view name);
 
@@ -83,6 +97,10 @@ std::string shownText(const Setting& setting, double value);
 // servoctl's text for a value: "true" or "false" for a flag, else the number
 // with the setting's decimals.
 std::string valueText(const Setting& setting, double value);
+// The setting's help tip with its range put in ("from 39.2 % to 100 %",
+// "from Ultra High to Low": values as the form shows them, without trailing
+// zeros, the form's "S" written as the unit s) or a list's items.
+std::string helpText(const Setting& setting);
 // The text of the setting's value label; empty where it has none.
 std::string labelText(const Settings& settings, SettingId id);
 

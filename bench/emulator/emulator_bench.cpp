@@ -76,6 +76,7 @@ public:
     void stop() override {}
     void showConnection(bool) override {}
     void showFamilyAPage() override {}
+    void showSettings() override {}
     std::optional<std::string> chooseOpenFile() override { return std::nullopt; }
     std::optional<std::string> chooseSaveFile() override { return std::nullopt; }
     std::optional<PackageChoice> choosePackage() override { return package_; }

@@ -6,6 +6,7 @@
 // update_ratios.sh divides the window's time by servoctl's.
 #include "Unit1.h"
 #include "log_pane.h"
+#include "startup.h"
 
 #include "cipher/Xaes.h"
 #include "cipher/package_key.h"
@@ -70,7 +71,7 @@ void WindowUpdate(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            Devices devices(DeviceChoice{std::string(), {}, false});
+            Devices devices(deviceChoice(Options{.emulate = std::string()}));
             TForm1 form(devices.controller(), devices.clock());
             form.setFileChooser([&](TForm1::FileDialog) { return QString::fromStdString(package.string()); });
             form.show();

@@ -1,8 +1,9 @@
 // The window's artwork: the picture the artwork thread draws ahead for the
 // first frame must put on the window the pixels that drawing on the window
 // thread puts there; so must every later paint, artwork drawn on paint over
-// the window's own background, and a picture resized or moved before its
-// first paint, which must not show what was drawn ahead for the old place.
+// the window's own background, and a picture resized or moved before or
+// after its first paint, which must not show what was drawn ahead for the
+// old place.
 #include "picture.h"
 #include "theme.h"
 
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTest>
+
+#include <optional>
 
 // The artwork lives in the window library; a static library's resources are
 // registered by hand, outside any namespace.
@@ -60,13 +63,15 @@ private slots:
         QTest::addColumn<Picture::Drawing>("drawing");
         QTest::addColumn<QRect>("made");
         QTest::addColumn<QRect>("painted");
+        QTest::addColumn<QRect>("then");  // its place for the later paint
         QTest::addColumn<QColor>("background");
         using Fit = Picture::Fit;
         using Drawing = Picture::Drawing;
         const QColor form = QApplication::palette().color(QPalette::Window);
         const auto row = [](const char* name, const char* resource, Fit fit, Drawing drawing, QRect made, QRect painted,
-                            const QColor& background) {
-            QTest::newRow(name) << QString(resource) << fit << drawing << made << painted << background;
+                            const QColor& background, std::optional<QRect> then = std::nullopt) {
+            QTest::newRow(name) << QString(resource) << fit << drawing << made << painted << then.value_or(painted)
+                                << background;
         };
         // Places as in the window: the header and the banner start 8 pixels
         // left of its edge, the page 16 pixels left and 193 down.
@@ -87,6 +92,10 @@ private slots:
             QRect(-8, 0, 400, 120), form);
         row("page, moved before its first paint", ":/art/page.svg", Fit::Stretch, Drawing::Ahead, page,
             QRect(0, 180, 673, 353), theme::panel);
+        row("page, moved after its first paint", ":/art/page.svg", Fit::Stretch, Drawing::Ahead, page, page,
+            theme::panel, QRect(0, 180, 673, 353));
+        row("banner, resized after its first paint", ":/art/banner.svg", Fit::Natural, Drawing::Ahead, banner, banner,
+            form, QRect(-8, 544, 500, 30));
     }
     void firstAndLaterPaintsDrawTheArtwork() {
         QFETCH(QString, resource);
@@ -94,6 +103,7 @@ private slots:
         QFETCH(Picture::Drawing, drawing);
         QFETCH(QRect, made);
         QFETCH(QRect, painted);
+        QFETCH(QRect, then);
         QFETCH(QColor, background);
         // A window of 652 x 577 pixels, as the form's.
         QWidget host;
@@ -106,9 +116,9 @@ private slots:
         picture->setGeometry(painted);
 
         const QImage first = shown(host);
-        const QImage later = shown(host);
-        QCOMPARE(first, later);
-        QCOMPARE(later, drawnDirectly(resource, fit, painted, background, host.size()));
+        QCOMPARE(first, drawnDirectly(resource, fit, painted, background, host.size()));
+        picture->setGeometry(then);
+        QCOMPARE(shown(host), drawnDirectly(resource, fit, then, background, host.size()));
     }
 };
 

@@ -3,7 +3,9 @@
 // File dialogs, message boxes and the browser are replaced by recorders.
 #include "Unit1.h"
 #include "log_pane.h"
+#include "ports.h"
 #include "application.h"
+#include "settings.h"
 #include "startup.h"
 #include "theme.h"
 
@@ -49,6 +51,8 @@
 #include <cmath>
 #include <deque>
 #include <fstream>
+
+#include <sys/stat.h>
 
 using namespace servoprog;
 
@@ -96,6 +100,10 @@ struct Rig {
         });
         form->setUrlOpener([this](const QUrl& url) { opened.push_back(url); });
         form->setWindowMover([this] { ++moves; });
+        // Every packet of an update lets events through, so that input and
+        // timers reach the window in the shortest update; the pace of frames
+        // is a test of its own (anUpdatePaintsAtTheScreensPace).
+        form->setFramePacer(FramePacer(std::chrono::nanoseconds(0)));
         form->show();
     }
 };
@@ -105,6 +113,15 @@ struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Records, for each paint of the widget it watches, whether it was enabled.
+struct EnabledAtPaint : QObject {
+    QList<bool> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) paints << static_cast<QWidget*>(watched)->isEnabled();
         return false;
     }
 };
@@ -805,28 +822,29 @@ kScreen, kScreen);
         clickBox("ckOLpro");
         for (const char* edit : edits) QVERIFY2(child<QWidget>(edit)->isEnabled(), edit);
 
-        // A value from the core shows rounded while the control keeps it exactly.
-        SpinEdit& power = rig->form->programmer().editorA().edtL1PWM;
-        power.setValue(59.96);
+        // A value from the core shows rounded while the setting keeps it exactly.
+        rig->form->programmer().changeSetting(SettingId::L1Power, 59.96);
+        rig->form->showSettings();
         QCOMPARE(child<QDoubleSpinBox>("edtL1PWM")->text(), "60.0 %");
-        QCOMPARE(power.value(), 59.96);
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L1Power], 59.96);
 
         // A user edit within range sets the control, to what the servo keeps.
         auto* time = child<QDoubleSpinBox>("edtL2Time");
         type(time, "7.3");
-        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L2Time], timeAsStored(7.3));
         QCOMPARE(time->text(), "7.2 S");
 
         // A value from a servo below what a user may enter shows as it is,
         // and a user edit still has to stay within the range.
-        power.setValue(5);
+        rig->form->programmer().changeSetting(SettingId::L1Power, 5);
+        rig->form->showSettings();
         auto* powerEdit = child<QDoubleSpinBox>("edtL1PWM");
         QCOMPARE(powerEdit->text(), "5.0 %");
         type(powerEdit, "10");
-        QCOMPARE(power.value(), 5.0);
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L1Power], 5.0);
         QCOMPARE(powerEdit->text(), "5.0 %");
         type(powerEdit, "45.5");
-        QCOMPARE(power.value(), powerAsStored(45.5));
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L1Power], powerAsStored(45.5));
 
         clickBox("ckOLpro");
         for (const char* edit : edits) QVERIFY2(!child<QWidget>(edit)->isEnabled(), edit);
@@ -835,12 +853,12 @@ kScreen, kScreen);
 
     void lostSignalListBothWays() {
         auto* list = child<QComboBox>("cbbLostPPM");
-        ComboBox& control = rig->form->programmer().editorA().cbbLostPPM;
         QCOMPARE(list->currentText(), "Release");
         QVERIFY(!list->isEditable());
         list->setCurrentIndex(2);
-        QCOMPARE(control.itemIndex(), 2);
-        control.setItemIndex(1);
+        QCOMPARE(rig->form->programmer().settings()[SettingId::LostSignal], 2);
+        rig->form->programmer().changeSetting(SettingId::LostSignal, 1);
+        rig->form->showSettings();
         QCOMPARE(list->currentText(), "Keep Position");
     }
 
@@ -1193,7 +1211,7 @@ kScreen, kScreen);
         QFETCH(QStringList, order);
         activate();
         QCOMPARE(focused(), "vgbtnRead");
-        if (overload) rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        if (overload) child<QCheckBox>("ckOLpro")->setChecked(true);
         QStringList visited;
         for (qsizetype i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
@@ -1244,7 +1262,7 @@ kScreen, kScreen);
         QFETCH(int, dialog);
         QFETCH(bool, closes);
         plugInServo();
-        rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        child<QCheckBox>("ckOLpro")->setChecked(true);
         // That switch is an edit kept nowhere: Exit asks, and is told Yes.
         if (closes) rig->replies.assign(5, true);
         for (const char* holder : {"vgbtnExit", "rztrAngle", "cbbLostPPM", "edtL2Time", "cxm1"}) {
@@ -1290,7 +1308,7 @@ kScreen, kScreen);
             click("vgbtnSave");
         }
         QTRY_COMPARE(rig->asked.size(), std::size_t{1});
-        QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L2Time], timeAsStored(7.3));
         QVERIFY(QFile::exists(path("typed.svo")));
     }
 
@@ -1345,9 +1363,9 @@ kScreen, kScreen);
         row("ckNB", "450 to 1050 µs");
         row("ckSSR", "130 to 470 µs");
         row("cbbLostPPM", "Go Neutral Position");
-        for (const char* time : {"edtL1Time", "edtL2Time", "edtL3Time"}) row(time, "0 to 10.5 s");
+        for (const char* time : {"edtL1Time", "edtL2Time", "edtL3Time"}) row(time, "0 s to 10.5 s");
         for (const char* power : {"edtL1PWM", "edtL2PWM", "edtL3PWM"}) row(power, "29 % to 100 %");
-        row("rztr2", "0.0 to 25.5 s");
+        row("rztr2", "0 s to 25.5 s");
         row("rztr3", "39.2 % to 100 %");
     }
     void tooltipsGiveRangeAndUnit() {
@@ -1366,7 +1384,7 @@ kScreen, kScreen);
     void focusShowsOnEveryKindOfControl() {
         QFETCH(QString, name);
         activate();
-        rig->form->programmer().editorA().ckOLpro.setChecked(true);
+        child<QCheckBox>("ckOLpro")->setChecked(true);
         QWidget* control = child<QWidget>(qPrintable(name));
         // The edge only: a text cursor blinking inside is no focus mark.
         const auto edge = [control] {
@@ -1562,6 +1580,30 @@ kScreen, kScreen);
         QCOMPARE(shown, home);
     }
 
+    // A choice in the folder kept already leaves the settings file as it is
+    // (replacing it would sync it to disk); a choice elsewhere keeps the new
+    // folder, in a new file.
+    void aChoiceInTheKeptFolderLeavesTheSettingsFileAlone() {
+        plugInServo();
+        const QString sub = path("sub");
+        QVERIFY(QDir().mkpath(sub));
+        rig->answers = {path("first.svo"), path("second.svo"), sub + "/third.svo"};
+        // The settings file's identity: replacing it makes a new one.
+        const auto settingsFile = [] {
+            struct stat status {};
+            return ::stat(QFile::encodeName(QSettings().fileName()).constData(), &status) == 0 ? status.st_ino : 0;
+        };
+        click("vgbtnSave");
+        const auto kept = settingsFile();
+        QVERIFY(kept != 0);
+        click("vgbtnSave");
+        QCOMPARE(settingsFile(), kept);
+        QCOMPARE(settings::lastFolder(settings::Folder::Config), rig->dir.path());
+        click("vgbtnSave");
+        QVERIFY(settingsFile() != kept);
+        QCOMPARE(settings::lastFolder(settings::Folder::Config), sub);
+    }
+
     // The desktop (taskbar, task switcher) shows "servoprog": the title,
     // with nothing that the platform would add after it. The form keeps its
     // name and the title line drawn inside the window.
@@ -1729,7 +1771,7 @@ kScreen, kScreen);
             // The window carries on, the edit still marked.
             QVERIFY(markShown());
             QCOMPARE(angle(), 200);
-            if (typed) QCOMPARE(rig->form->programmer().editorA().edtL2Time.value(), timeAsStored(7.3));
+            if (typed) QCOMPARE(rig->form->programmer().settings()[SettingId::L2Time], timeAsStored(7.3));
         }
     }
 
@@ -1883,7 +1925,7 @@ kScreen, kScreen);
         power->setFocus();
         child<QWidget>("vgbtnRead")->setFocus();
         QCOMPARE(power->text(), "28.6 %");
-        QCOMPARE(rig->form->programmer().editorA().edtL3PWM.value(), powerAsStored(29.0));
+        QCOMPARE(rig->form->programmer().settings()[SettingId::L3Power], powerAsStored(29.0));
 
         plugInServoWithOverload();
         type(time, "10.5");
@@ -1969,36 +2011,116 @@ kScreen, kScreen);
 
         QCOMPARE(log().last(), "Success Update!");
         QCOMPARE(list->currentIndex(), before);
-        QCOMPARE(rig->form->programmer().editorA().cbbLostPPM.itemIndex(), before);
+        QCOMPARE(rig->form->programmer().settings()[SettingId::LostSignal], before);
         QVERIFY(!markShown());
     }
 
-    // The log paints at once at most once a frame. Within the frame its
-    // text is current, and the paint follows with the next turn of events.
-    void theLogPaintsAtMostOnceAFrame() {
+    // The log paints nothing at once, however often it is written to and
+    // asked to repaint: the window's next frame paints it, once, with the
+    // text as it then stands.
+    void theLogPaintsWithTheWindowsNextFrame() {
         QVERIFY(QTest::qWaitForWindowExposed(rig->form.get()));
         auto* pane = rig->form->findChild<LogPane*>("cxm1");
-        std::chrono::steady_clock::time_point now;
-        pane->setPacer(FramePacer(std::chrono::milliseconds(16), [&] { return now; }));
+        LogPanePort port(*pane);
         PaintCounter counter;
         pane->viewport()->installEventFilter(&counter);
         QCoreApplication::processEvents();
         counter.paints = 0;
 
-        pane->appendLine("first");
-        pane->repaintNow();
-        QCOMPARE(counter.paints, 1);
-        now += std::chrono::milliseconds(15);
-        pane->appendLine("second");
-        pane->repaintNow();
-        QCOMPARE(counter.paints, 1);
-        QCOMPARE(pane->lines().mid(pane->lines().size() - 2), QStringList({"first", "second"}));
+        for (const char* line : {"first", "second", "third"}) {
+            port.append(line);
+            port.repaint();
+        }
+        port.deleteLast();
+        port.append("last");
+        port.repaint();
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(pane->lines().mid(pane->lines().size() - 3), QStringList({"first", "second", "last"}));
         QCoreApplication::processEvents();
-        QCOMPARE(counter.paints, 2);
-        now += std::chrono::milliseconds(1);
-        pane->appendLine("third");
-        pane->repaintNow();
-        QCOMPARE(counter.paints, 3);
+        QCOMPARE(counter.paints, 1);
+    }
+
+    // An update's percentage goes through ProgressLogPort, which replaces
+    // the last line where the update deletes it and appends: whatever is
+    // written to it, the log ends as the window's own log port leaves it.
+    void theProgressLogWritesWhatTheLogPortWrites_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("writes");  // "-" deletes the last line, "!" clears, others are appended
+        QTest::newRow("a percentage after a line") << QStringList{"Boot Version:V103", "12%"} << QStringList{"-", "13%"};
+        QTest::newRow("the only line") << QStringList{"Update....Don't Remove device!"} << QStringList{"-", "0%"};
+        QTest::newRow("an empty log") << QStringList{} << QStringList{"-", "0%"};
+        QTest::newRow("a deletion alone") << QStringList{"a", "b"} << QStringList{"-"};
+        QTest::newRow("two deletions, then a line") << QStringList{"a", "b", "c"} << QStringList{"-", "-", "x"};
+        QTest::newRow("a line, then a deletion") << QStringList{"a"} << QStringList{"x", "-"};
+        QTest::newRow("a deletion, a clear, a line") << QStringList{"a", "b"} << QStringList{"-", "!", "x"};
+    }
+    void theProgressLogWritesWhatTheLogPortWrites() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, writes);
+        LogPane expected("expected", nullptr), progress("progress", nullptr);
+        for (LogPane* pane : {&expected, &progress})
+            for (const QString& line : before) pane->appendLine(line);
+        const auto write = [&writes](MessageLog& log) {
+            for (const QString& step : writes) {
+                if (step == "-") {
+                    log.deleteLast();
+                } else if (step == "!") {
+                    log.clear();
+                } else {
+                    log.append(step.toStdString());
+                }
+            }
+        };
+        LogPanePort port(expected);
+        write(port);
+        {
+            ProgressLogPort progressPort(progress);
+            write(progressPort);
+        }
+        QCOMPARE(progress.toPlainText(), expected.toPlainText());
+    }
+
+    // The window paints an update at the screen's pace, counted from the
+    // click. An update whose packets all come within its first frame is
+    // painted once, at its end, with the controls as they stay: neither the
+    // bar nor the log paints itself for each percentage, and the controls
+    // greyed out and back are not painted in between. Frames that come due
+    // meanwhile show the update: its controls out of use, its progress.
+    void anUpdatePaintsAtTheScreensPace_data() {
+        QTest::addColumn<int>("stepMs");  // how far the clock moves each time the window reads it
+        QTest::addColumn<QList<bool>>("writeButton");  // its paints in the click, enabled or not
+        QTest::addColumn<int>("barPaints");
+        QTest::addColumn<QString>("seenByATimer");  // the log's last line when a timer due at once ran
+        QTest::newRow("within one frame") << 0 << QList<bool>{true} << 1 << "Success Update!";
+        QTest::newRow("a frame each packet") << 16 << QList<bool>{false, true} << 4 << "0%";
+    }
+    void anUpdatePaintsAtTheScreensPace() {
+        QFETCH(int, stepMs);
+        QFETCH(QList<bool>, writeButton);
+        QFETCH(int, barPaints);
+        QFETCH(QString, seenByATimer);
+        plugInServo();
+        QVERIFY(QTest::qWaitForWindowExposed(rig->form.get()));
+        const auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        rig->form->setFramePacer(FramePacer(std::chrono::milliseconds(16), [now, stepMs] {
+            return *now += std::chrono::milliseconds(stepMs);
+        }));
+        rig->answers = {makePackage()};
+        QCoreApplication::processEvents();
+        // The window stood idle for a while before the click.
+        *now += std::chrono::seconds(1);
+        EnabledAtPaint write;
+        child<QWidget>("vgbtnWrite")->installEventFilter(&write);
+        PaintCounter bar;
+        child<QWidget>("pbUpdate")->installEventFilter(&bar);
+        QString seen;
+        QTimer::singleShot(0, rig->form.get(), [&] { seen = log().last(); });
+        rig->form->imgUPFClick();
+
+        QCOMPARE(log().last(), "Success Update!");
+        QCOMPARE(write.paints, writeButton);
+        QCOMPARE(bar.paints, barPaints);
+        QCOMPARE(seen, seenByATimer);
     }
 
     void exitClosesAndReleasesTheAdapter() {

@@ -1,9 +1,9 @@
 #include "cli/editor_io.h"
 
 #include "cli/command.h"
-#include "params/codec.h"
 #include "params/conversions.h"
-#include "params/setting_table.h"
+#include "params/setting_rules.h"
+#include "params/settings_codec.h"
 
 #include "random_image.h"
 
@@ -19,9 +19,12 @@ namespace {
 
 using namespace servoprog;
 
-std::string usageError(FamilyAEditor& editor, const std::vector<std::string>& settings) {
+constexpr SettingPage kA = SettingPage::FamilyA;
+constexpr SettingPage kB = SettingPage::FamilyB;
+
+std::string usageError(Settings& editor, const std::vector<std::string>& settings) {
     try {
-        applySettings(editor, settings);
+        applySettings(editor, kA, settings);
     } catch (const CommandFailure& e) {
         EXPECT_EQ(e.code(), kExitUsage);
         return e.what();
@@ -36,11 +39,11 @@ TEST(EditorJson, HasTheKeysInOrderAndValuesInTheirUnitsPrecision) {
     image.setFlag(FLAG_NARROW_BAND, true);
     for (std::size_t at = 53; at <= 58; ++at) image.setByte(at, 70 + 13 * static_cast<int>(at));
     image.setByte(offset::kNeutralOffset, 100);
-    FamilyAEditor editor;
+    Settings editor;
     ShowFamilyAParameters(editor, image);
 
     std::ostringstream out;
-    printEditorJson(out, editor);
+    printSettingsJson(out, editor, kA);
     const auto json = nlohmann::ordered_json::parse(out.str());
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
@@ -53,28 +56,28 @@ TEST(EditorJson, HasTheKeysInOrderAndValuesInTheirUnitsPrecision) {
     EXPECT_EQ(json["standard_range"], 0);
     const struct {
         const char* key;
-        const SpinEdit* edit;
+        SettingId id;
         const char* text;
-    } edits[] = {{"l1_power", &editor.edtL1PWM, "96.863"}, {"l1_time", &editor.edtL1Time, "0.408"},
-                 {"l2_power", &editor.edtL2PWM, "6.667"},  {"l2_time", &editor.edtL2Time, "3.060"},
-                 {"l3_power", &editor.edtL3PWM, "16.863"}, {"l3_time", &editor.edtL3Time, "5.712"}};
+    } edits[] = {{"l1_power", SettingId::L1Power, "96.863"}, {"l1_time", SettingId::L1Time, "0.408"},
+                 {"l2_power", SettingId::L2Power, "6.667"},  {"l2_time", SettingId::L2Time, "3.060"},
+                 {"l3_power", SettingId::L3Power, "16.863"}, {"l3_time", SettingId::L3Time, "5.712"}};
     for (const auto& e : edits) {
         const std::string pair = std::string("\"") + e.key + "\":" + e.text;
         const auto at = out.str().find(pair);
         ASSERT_NE(at, std::string::npos) << pair << ": " << out.str();
         EXPECT_TRUE(out.str()[at + pair.size()] == ',' || out.str()[at + pair.size()] == '}') << out.str();
-        EXPECT_NEAR(json[e.key].get<double>(), e.edit->value(), 0.0005) << e.key;
+        EXPECT_NEAR(json[e.key].get<double>(), editor[e.id], 0.0005) << e.key;
         // The printed value, entered again, stores the byte it came from.
         const bool time = std::string(e.key).ends_with("_time");
         const double printed = json[e.key].get<double>();
         EXPECT_EQ(time ? timeToStore(printed) : powerToStore(printed),
-                  time ? timeToStore(e.edit->value()) : powerToStore(e.edit->value()))
+                  time ? timeToStore(editor[e.id]) : powerToStore(editor[e.id]))
             << e.key;
     }
 
-    FamilyBEditor b;
+    const Settings b;
     std::ostringstream outB;
-    printEditorJson(outB, b);
+    printSettingsJson(outB, b, kB);
     EXPECT_EQ(outB.str(), "{\"inversion\":false,\"pwm\":100,\"proptl\":22}\n");
 }
 
@@ -93,10 +96,9 @@ std::map<std::string, std::pair<std::string, std::string>> rows(const std::strin
 }
 
 TEST(EditorTable, ShowsValuesWithTheWindowsTexts) {
-    FamilyAEditor editor;
-    editor.ckSSR.setChecked(true);
+    const Settings editor = withChange(Settings{}, SettingId::Ssr, 1);
     std::ostringstream out;
-    printEditor(out, editor);
+    printSettings(out, editor, kA);
     const auto table = rows(out.str());
     EXPECT_EQ(table.size(), 18u);
     using Row = std::pair<std::string, std::string>;
@@ -118,10 +120,10 @@ TEST(ApplySettings, RunInTheOrderGivenThroughTheControls) {
                  {{"angle=180", "narrow_band=true", "angle=180", "narrow_band=false"}, 255},
                  {{"angle=255", "ssr=true", "ssr=false"}, 254}};
     for (const auto& c : cases) {
-        FamilyAEditor editor;
-        applySettings(editor, c.settings);
-        EXPECT_EQ(editor.rztrAngle.position(), c.angle) << c.settings.front();
-        EXPECT_EQ(editor.lbl2.text(), "Servo Angle: " + std::to_string(c.angle));
+        Settings editor;
+        applySettings(editor, kA, c.settings);
+        EXPECT_EQ(editor.position(SettingId::Angle), c.angle) << c.settings.front();
+        EXPECT_EQ(labelText(editor, SettingId::Angle), "Servo Angle: " + std::to_string(c.angle));
     }
 }
 
@@ -143,7 +145,7 @@ TEST(ApplySettings, RefusesWhatTheWindowWouldNotTake) {
         {{"proptl=3"}, "unknown setting 'proptl'; the settings are: angle, neutral, pwm,"},
     };
     for (const auto& c : cases) {
-        FamilyAEditor editor;
+        Settings editor;
         EXPECT_EQ(usageError(editor, c.settings).rfind(c.message, 0), 0u) << c.message;
     }
 }
@@ -177,11 +179,11 @@ TEST(ApplySettings, NamesStandForTheValuesTheWindowShows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
-        FamilyAEditor editor;
+        Settings editor;
         ASSERT_EQ(usageError(editor, {c.setting}), "(accepted)");
-        EXPECT_EQ(editor.cbbLostPPM.itemIndex(), c.lostSignal);
-        EXPECT_EQ(editor.rztrSensi.position(), c.sensitivity);
-        EXPECT_EQ(editor.rztrPPM.position(), c.standardRange);
+        EXPECT_EQ(editor.position(SettingId::LostSignal), c.lostSignal);
+        EXPECT_EQ(editor.position(SettingId::Sensitivity), c.sensitivity);
+        EXPECT_EQ(editor.position(SettingId::StandardRange), c.standardRange);
     }
 }
 
@@ -199,7 +201,7 @@ TEST(ApplySettings, RefusesNamesItDoesNotKnow) {
         {"angle=high", "angle must be a whole number from 0 to 255, not 'high'"},
     };
     for (const auto& c : cases) {
-        FamilyAEditor editor;
+        Settings editor;
         EXPECT_EQ(usageError(editor, {c.setting}), c.message);
     }
 }
@@ -237,34 +239,33 @@ TEST(CheckSettings, TakesWhatEitherFamilyTakesAndNoMore) {
 }
 
 TEST(ApplySettings, DisabledControlsAcceptTheValueTheyHold) {
-    FamilyAEditor editor;
-    applySettings(editor, {"l1_time=1.5", "narrow_band=true", "ssr=false", "overload=true", "l1_time=0.30000000000000004"});
-    EXPECT_EQ(editor.edtL1Time.value(), 0.30000000000000004);
-    EXPECT_TRUE(editor.ckNB.checked());
+    Settings editor;
+    applySettings(editor, kA,
+                  {"l1_time=1.5", "narrow_band=true", "ssr=false", "overload=true", "l1_time=0.30000000000000004"});
+    EXPECT_EQ(editor[SettingId::L1Time], 0.30000000000000004);
+    EXPECT_TRUE(editor.checked(SettingId::NarrowBand));
 }
 
 TEST(ApplySettings, FamilyB) {
-    FamilyBEditor editor;
-    applySettings(editor, {"inversion=true", "pwm=255", "proptl=0"});
-    EXPECT_TRUE(editor.ck1.checked());
-    EXPECT_EQ(editor.lbl13.text(), "PWM Power: 100.0 %");
-    EXPECT_EQ(editor.lbl12.text(), "ProPTL: 0.0 s");
-    EXPECT_THROW(applySettings(editor, {"angle=3"}), CommandFailure);
-    EXPECT_THROW(applySettings(editor, {"proptl=256"}), CommandFailure);
+    Settings editor;
+    applySettings(editor, kB, {"inversion=true", "pwm=255", "proptl=0"});
+    EXPECT_TRUE(editor.checked(SettingId::FamilyBInversion));
+    EXPECT_EQ(labelText(editor, SettingId::FamilyBPwm), "PWM Power: 100.0 %");
+    EXPECT_EQ(labelText(editor, SettingId::ProPtl), "ProPTL: 0.0 s");
+    EXPECT_THROW(applySettings(editor, kB, {"angle=3"}), CommandFailure);
+    EXPECT_THROW(applySettings(editor, kB, {"proptl=256"}), CommandFailure);
 }
 
-// The diff names settings and prints values from the core's setting table;
-// they must read exactly as this table prints them.
-template <class Editor>
-void expectTheSettingTablePrintsAlike(const std::vector<EditorSetting<Editor>>& table,
-                                      void (*show)(Editor&, const ParameterImage&)) {
+// The diff names settings and prints values as valueText gives them
+// (params/compare.h); they must read exactly as this table prints them.
+void expectTheTablePrintsAsTheDiff(SettingPage page, void (*show)(Settings&, const ParameterImage&)) {
     std::mt19937 random(1211);
     for (int round = 0; round < 50; ++round) {
-        Editor editor;
+        Settings editor;
         show(editor, testing_support::randomImage(random));
         std::ostringstream out;
-        printEditor(out, editor);
-        std::vector<std::pair<std::string, std::string>> printed, fromTable;
+        printSettings(out, editor, page);
+        std::vector<std::pair<std::string, std::string>> printed, asTheDiff;
         std::istringstream lines(out.str());
         for (std::string line; std::getline(lines, line);) {
             std::istringstream fields(line);
@@ -272,15 +273,15 @@ void expectTheSettingTablePrintsAlike(const std::vector<EditorSetting<Editor>>& 
             fields >> name >> value;
             printed.emplace_back(name, value);
         }
-        for (const auto& setting : table)
-            fromTable.emplace_back(std::string(setting.name), settingValueText(editor, setting));
-        ASSERT_EQ(fromTable, printed) << "round " << round;
+        for (const Setting* entry : settingsOf(page))
+            asTheDiff.emplace_back(std::string(entry->name), valueText(*entry, editor[entry->id]));
+        ASSERT_EQ(asTheDiff, printed) << "round " << round;
     }
 }
 
-TEST(EditorTable, ReadsAsTheCoresSettingTable) {
-    expectTheSettingTablePrintsAlike(familyASettings(), &ShowFamilyAParameters);
-    expectTheSettingTablePrintsAlike(familyBSettings(), &ShowFamilyBParameters);
+TEST(EditorTable, ReadsAsTheDiffPrintsValues) {
+    expectTheTablePrintsAsTheDiff(kA, &ShowFamilyAParameters);
+    expectTheTablePrintsAsTheDiff(kB, &ShowFamilyBParameters);
 }
 
 }  // namespace

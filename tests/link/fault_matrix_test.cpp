@@ -125,9 +125,9 @@ TEST_P(PollFaults, TickOutcomeLineAndRecovery) {
     }
     view.log.clear();
     const auto memory = servo().state().memory;
-    const int angleBefore = programmer.editorA().rztrAngle.position();
-    programmer.editorA().rztrAngle.setPosition(angleBefore == 7 ? 8 : 7);
-    const int shown = programmer.editorA().rztrAngle.position();
+    const int angleBefore = programmer.settings().position(SettingId::Angle);
+    programmer.changeSetting(SettingId::Angle, angleBefore == 7 ? 8 : 7);
+    const int shown = programmer.settings().position(SettingId::Angle);
     const std::size_t before = adapter().exchanges();
     injectAt(c.exchange, c.fault);
 
@@ -142,7 +142,7 @@ TEST_P(PollFaults, TickOutcomeLineAndRecovery) {
     EXPECT_EQ(servo().state().memory, memory) << "the poll only reads";
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "the poll never touches the shared image";
     if (c.outcome != PollOutcome::Arrived) {
-        EXPECT_EQ(programmer.editorA().rztrAngle.position(), shown) << "no image, no change in the editor";
+        EXPECT_EQ(programmer.settings().position(SettingId::Angle), shown) << "no image, no change in the editor";
     }
     if (c.fault != Fault::Acknowledge2) {
         EXPECT_EQ(sentSince(before), c.exchange + 1) << "nothing is sent after the failing exchange";
@@ -201,9 +201,9 @@ TEST_P(ReadFaults, ReadOutcomeLineAndRecovery) {
     ASSERT_EQ(programmer.pollTick(), PollOutcome::Arrived);
     view.log.clear();
     const auto memory = servo().state().memory;
-    programmer.editorA().rztrAngle.setPosition(memory[4] == 7 ? 8 : 7);
-    const int shown = programmer.editorA().rztrAngle.position();
-    const std::string nameLabel = programmer.labels().cxlblServoName.text();
+    programmer.changeSetting(SettingId::Angle, memory[4] == 7 ? 8 : 7);
+    const int shown = programmer.settings().position(SettingId::Angle);
+    const std::string nameLabel = programmer.infoLines().familyA.name;
     const std::size_t before = adapter().exchanges();
     injectAt(c.exchange, c.fault);
 
@@ -216,16 +216,16 @@ TEST_P(ReadFaults, ReadOutcomeLineAndRecovery) {
     EXPECT_EQ(servo().state().memory, memory);
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "Read leaves the shared image alone";
     if (c.outcome == ReadOutcome::Done) {
-        EXPECT_EQ(programmer.editorA().rztrAngle.position(), memory[4]);
+        EXPECT_EQ(programmer.settings().position(SettingId::Angle), memory[4]);
     } else {
-        EXPECT_EQ(programmer.editorA().rztrAngle.position(), shown) << "a failed read changes no editor value";
+        EXPECT_EQ(programmer.settings().position(SettingId::Angle), shown) << "a failed read changes no editor value";
         EXPECT_FALSE(result.servo.name);
         EXPECT_EQ(sentSince(before), c.exchange + 1) << "nothing is sent after the failing exchange";
     }
     if (c.outcome == ReadOutcome::ImageFailed) {
         EXPECT_EQ(result.servo.firmware, "V010A03");
         EXPECT_EQ(programmer.state().Family, ServoFamily::FamilyA);
-        EXPECT_EQ(programmer.labels().cxlblServoName.text(), nameLabel);
+        EXPECT_EQ(programmer.infoLines().familyA.name, nameLabel);
     }
     if (c.outcome == ReadOutcome::NotIdentified) {
         EXPECT_EQ(programmer.state().Family, ServoFamily::None);
@@ -286,9 +286,9 @@ TEST_P(WriteFaults, WriteOutcomeLineServoAndSharedImage) {
         saveSvo(file, fromFile);
         view.openChoices.push_back(file);
         ASSERT_EQ(programmer.open(), FileOutcome::Done);
-        ASSERT_EQ(programmer.editorA().rztrAngle.position(), kAngle);
+        ASSERT_EQ(programmer.settings().position(SettingId::Angle), kAngle);
     } else {
-        programmer.editorA().rztrAngle.setPosition(kAngle);
+        programmer.changeSetting(SettingId::Angle, kAngle);
     }
     view.log.clear();
     const std::size_t before = adapter().exchanges();

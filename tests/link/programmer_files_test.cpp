@@ -47,7 +47,7 @@ TEST_F(ProgrammerFilesTest, SaveWithoutFamilyWritesTheSharedImageAsItIs) {
 
 TEST_F(ProgrammerFilesTest, SaveMergesTheEditorForFamilyA) {
     withFamilyA();
-    programmer.editorA().rztrAngle.setPosition(99);
+    programmer.changeSetting(SettingId::Angle, 99);
     save(file("a.svo"));
     const auto bytes = readBytes(file("a.svo"));
     ASSERT_EQ(bytes.size(), 95u);
@@ -63,14 +63,14 @@ TEST_F(ProgrammerFilesTest, OpenShowsForFamilyAAndOnlyLoadsWithoutFamily) {
     writeBytes(file("in.svo"), bytes);
 
     open(file("in.svo"));  // no family: loaded, not shown
-    EXPECT_EQ(programmer.editorA().rztrAngle.position(), 22);
+    EXPECT_EQ(programmer.settings().position(SettingId::Angle), 22);
     EXPECT_EQ(programmer.sharedImage().bytes()[94], 95);
     save(file("out.svo"));
     EXPECT_EQ(readBytes(file("out.svo")), bytes) << "a Save without family writes the loaded bytes back";
 
     withFamilyA();
     open(file("in.svo"));
-    EXPECT_EQ(programmer.editorA().rztrAngle.position(), 42);
+    EXPECT_EQ(programmer.settings().position(SettingId::Angle), 42);
 }
 
 TEST_F(ProgrammerFilesTest, OpenThenWriteKeepsTheServosOwnBytes) {
@@ -87,7 +87,7 @@ TEST_F(ProgrammerFilesTest, OpenThenWriteKeepsTheServosOwnBytes) {
 
 TEST_F(ProgrammerFilesTest, BadFilesChangeNothing) {
     withFamilyA();
-    programmer.editorA().rztrAngle.setPosition(7);
+    programmer.changeSetting(SettingId::Angle, 7);
     writeBytes(file("short.svo"), std::vector<std::uint8_t>(10, 0xFF));
     const std::pair<std::string, const char*> cases[] = {
         {file("missing.svo"), "Cannot open file"},
@@ -103,7 +103,7 @@ TEST_F(ProgrammerFilesTest, BadFilesChangeNothing) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
         EXPECT_TRUE(programmer.sharedImage() == ParameterImage());
-        EXPECT_EQ(programmer.editorA().rztrAngle.position(), 7);
+        EXPECT_EQ(programmer.settings().position(SettingId::Angle), 7);
     }
 
     view.saveChoices.push_back(file("no-such-dir/x.svo"));

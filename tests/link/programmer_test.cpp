@@ -129,10 +129,10 @@ TEST_F(ProgrammerTest, PlugInTickAnnouncesAndShowsTheServo) {
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Arrived);
 
     EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
-    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
-    EXPECT_EQ(programmer.labels().cxlblServoName.text(), "Servo Name: QEN VSERVO01");
-    EXPECT_EQ(programmer.labels().cxlblManuf.text(), "Manufacture: 2020/3/15");
-    EXPECT_EQ(programmer.editorA().rztrAngle.position(), 77);
+    EXPECT_EQ(programmer.infoLines().familyA.firmware, "Firmware: V010A03");
+    EXPECT_EQ(programmer.infoLines().familyA.name, "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(programmer.infoLines().familyA.manufacture, "Manufacture: 2020/3/15");
+    EXPECT_EQ(programmer.settings().position(SettingId::Angle), 77);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
     EXPECT_EQ(view.familyAPageShown, 1);
     EXPECT_FALSE(state.PollBusy);
@@ -159,7 +159,7 @@ TEST_F(ProgrammerTest, ServoRemovalIsLoggedAndLabelsStay) {
     servo().setServoPresent(false);
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Removed);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
-    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.infoLines().familyA.firmware, "Firmware: V010A03");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a refused reply leaves the family";
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Absent);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
@@ -252,7 +252,7 @@ class ReadFamilyTest : public ProgrammerTest, public ::testing::WithParamInterfa
 TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
     const FamilyCase& c = GetParam();
     startWithServo();
-    const std::string familyBName = programmer.labels().cxlbl5.text();
+    const std::string familyBName = programmer.infoLines().familyB.name;
     setIdentity(c.identity);
     auto memory = servo().state().memory;
     const ReadResult result = programmer.read();
@@ -263,18 +263,18 @@ TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
     EXPECT_EQ(result.servo.date.has_value(), c.family == ServoFamily::FamilyA);
     EXPECT_EQ(view.log, c.log);
     EXPECT_EQ(state.Family, c.family);
-    EXPECT_EQ(programmer.labels().cxlblFirm.text(), c.firmware);
+    EXPECT_EQ(programmer.infoLines().familyA.firmware, c.firmware);
     if (c.family == ServoFamily::None) {
-        EXPECT_EQ(programmer.labels().cxlbl7.text(), "Firmware: ");
-        EXPECT_EQ(programmer.labels().cxlblServoName.text(), "Servo Name: ");
-        EXPECT_EQ(programmer.labels().cxlbl5.text(), "Servo Name: ");
-        EXPECT_EQ(programmer.labels().cxlblManuf.text(), "Manufacture: ");
-        EXPECT_EQ(programmer.labels().cxlbl6.text(), "Manufacture: ");
+        EXPECT_EQ(programmer.infoLines().familyB.firmware, "Firmware: ");
+        EXPECT_EQ(programmer.infoLines().familyA.name, "Servo Name: ");
+        EXPECT_EQ(programmer.infoLines().familyB.name, "Servo Name: ");
+        EXPECT_EQ(programmer.infoLines().familyA.manufacture, "Manufacture: ");
+        EXPECT_EQ(programmer.infoLines().familyB.manufacture, "Manufacture: ");
     } else {
-        EXPECT_EQ(programmer.labels().cxlbl5.text(), familyBName) << "Read never writes the family-B labels";
+        EXPECT_EQ(programmer.infoLines().familyB.name, familyBName) << "Read never writes the family-B labels";
     }
     if (c.family == ServoFamily::FamilyB) {
-        EXPECT_EQ(programmer.editorB().rztr3.position(), memory[18]);
+        EXPECT_EQ(programmer.settings().position(SettingId::FamilyBPwm), memory[18]);
     }
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "Read leaves the shared image alone";
 }
@@ -358,7 +358,7 @@ TEST_P(DeviceTextTest, ProductAndServoNameAreShownEscaped) {
     start();
     EXPECT_EQ(view.log, (Lines{"Adapter plug-in!", c.infoLine}));
     programmer.pollTick();
-    EXPECT_EQ(programmer.labels().cxlblServoName.text(), c.nameLine);
+    EXPECT_EQ(programmer.infoLines().familyA.name, c.nameLine);
     const ReadResult read = programmer.read();
     ASSERT_TRUE(read.servo.name);
     EXPECT_EQ(servoNameLine(*read.servo.name), c.nameLine);
@@ -411,7 +411,7 @@ TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     EXPECT_FALSE(imageFailed.servo.name);
     EXPECT_EQ(view.last(), "Error 03:Can't read parameter!");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a failed image read keeps the family";
-    EXPECT_EQ(programmer.labels().cxlblFirm.text(), "Firmware: V010A03");
+    EXPECT_EQ(programmer.infoLines().familyA.firmware, "Firmware: V010A03");
 }
 
 TEST_F(ProgrammerTest, ReadPacesIdentityAndImage) {
@@ -427,7 +427,7 @@ TEST_F(ProgrammerTest, ReadPacesIdentityAndImage) {
 
 TEST_F(ProgrammerTest, WriteMergesTheEditorIntoTheServosImage) {
     startWithServo();
-    programmer.editorA().rztrAngle.setPosition(200);
+    programmer.changeSetting(SettingId::Angle, 200);
     const auto before = servo().state().memory;
     EXPECT_EQ(programmer.write(), WriteOutcome::Done);
     EXPECT_EQ(view.log, Lines{"Success write parameter!"});
@@ -452,7 +452,7 @@ TEST_F(ProgrammerTest, FamilyCReadAndWriteAreByteExact) {
     programmer.pollTick();  // a family-C servo is no servo to the poll
     programmer.read();
     EXPECT_EQ(state.Family, ServoFamily::FamilyC);
-    programmer.editorA().rztrAngle.setPosition(3);
+    programmer.changeSetting(SettingId::Angle, 3);
     programmer.write();
     EXPECT_EQ(view.last(), "Success write parameter!");
     EXPECT_EQ(servo().state().memory, s.memory);
@@ -469,7 +469,7 @@ TEST_F(ProgrammerTest, WriteGuardAndFailures) {
 
     const auto servoBefore = servo().state().memory;
     adapter().injectFault(adapter().exchanges() + 1, Fault::Refuse);  // second read-back chunk
-    programmer.editorA().rztrAngle.setPosition(9);
+    programmer.changeSetting(SettingId::Angle, 9);
     EXPECT_EQ(programmer.write(), WriteOutcome::ReadBackFailed);
     EXPECT_EQ(view.last(), "Error 04:Can't read parameter!");
     EXPECT_EQ(servo().state().memory, servoBefore);

@@ -65,7 +65,7 @@ TEST_F(SafeWriteTest, ARandomImageComesBackByteForByte) {
         const ParameterImage original = testing_support::randomImage(random);
         setMemory(original);
         ASSERT_EQ(programmer.read().outcome, ReadOutcome::Done);
-        programmer.editorA().rztrAngle.setPosition(original.byte(offset::kTravelAngle) == 7 ? 8 : 7);
+        programmer.changeSetting(SettingId::Angle, original.byte(offset::kTravelAngle) == 7 ? 8 : 7);
         SafeWriteResult written = safeWrite(programmer, backups, {});
         ASSERT_EQ(written.status, SafeWriteStatus::Written);
         ASSERT_EQ(backups.kept.back(), original);
@@ -118,7 +118,7 @@ TEST_F(SafeWriteTest, AnotherServoIsRestoredWhenAllowed) {
 TEST_F(SafeWriteTest, ABackupThatCannotBeKeptSendsNothing) {
     const ParameterImage servo = memory();
     backups.refuse = true;
-    programmer.editorA().rztrAngle.setPosition(33);
+    programmer.changeSetting(SettingId::Angle, 33);
     bool sending = false;
     const SafeWriteResult result = safeWrite(programmer, backups, {std::nullopt, true, [&] { sending = true; }});
     EXPECT_EQ(result.status, SafeWriteStatus::BackupFailed);

@@ -99,18 +99,18 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     programmer->pollTick();
     EXPECT_EQ(bed->opens(), 1);
     EXPECT_EQ(view.last(), "Servo plug-in!");
-    EXPECT_EQ(programmer->labels().cxlblFirm.text(), "Firmware: V010A03");
-    EXPECT_EQ(programmer->labels().cxlblServoName.text(), "Servo Name: QEN VSERVO01");
-    EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
+    EXPECT_EQ(programmer->infoLines().familyA.firmware, "Firmware: V010A03");
+    EXPECT_EQ(programmer->infoLines().familyA.name, "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(programmer->settings().position(SettingId::Angle), 120);
 
-    programmer->editorA().rztrAngle.setPosition(66);
+    programmer->changeSetting(SettingId::Angle, 66);
     programmer->write();
     EXPECT_EQ(view.last(), "Success write parameter!");
     EXPECT_EQ(servoState().memory[4], 66);
-    programmer->editorA().rztrAngle.setPosition(1);
+    programmer->changeSetting(SettingId::Angle, 1);
     programmer->read();
     EXPECT_EQ(view.last(), "Success read parameter!");
-    EXPECT_EQ(programmer->editorA().rztrAngle.position(), 66);
+    EXPECT_EQ(programmer->settings().position(SettingId::Angle), 66);
 
     umockdev_testbed_uevent(bed->testbed(), testing_support::kAdapterSysfs, "remove");
     deliverEvent();
@@ -151,7 +151,7 @@ TEST_F(UmockdevTest, LateReplyIsNotTakenForTheNextCommandsAnswer) {
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
     programmer->read();
     EXPECT_EQ(view.last(), "Success read parameter!");
-    EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
+    EXPECT_EQ(programmer->settings().position(SettingId::Angle), 120);
 }
 
 // A reply cut short is no reply: its missing bytes must never reach the
@@ -177,7 +177,7 @@ TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        programmer->editorA().rztrAngle.setPosition(3);
+        programmer->changeSetting(SettingId::Angle, 3);
         bed->cutReply(c.exchange, c.length);
         if (c.command[0] == 'W') {
             programmer->write();
@@ -190,7 +190,7 @@ TEST_F(UmockdevTest, ShortReplyFailsTheCommandAndChangesNothing) {
 
         programmer->read();
         EXPECT_EQ(view.last(), "Success read parameter!") << "the link works again after the cut reply";
-        EXPECT_EQ(programmer->editorA().rztrAngle.position(), 120);
+        EXPECT_EQ(programmer->settings().position(SettingId::Angle), 120);
     }
 }
 
@@ -220,7 +220,7 @@ TEST_P(ReplyMishapTest, CommandFailsAndTheLinkRecovers) {
     ASSERT_EQ(view.last(), "Servo plug-in!");
     const auto memoryBefore = servoState().memory;
     view.log.clear();
-    programmer->editorA().rztrAngle.setPosition(3);
+    programmer->changeSetting(SettingId::Angle, 3);
 
     if (c.mishap == Mishap::Late) {
         // Well past the reply time limit of every command here.
@@ -255,7 +255,7 @@ TEST_P(ReplyMishapTest, CommandFailsAndTheLinkRecovers) {
     EXPECT_TRUE(tick == PollOutcome::Arrived || tick == PollOutcome::Present) << static_cast<int>(tick);
     programmer->read();
     EXPECT_EQ(view.last(), "Success read parameter!");
-    EXPECT_EQ(programmer->editorA().rztrAngle.position(), servoState().memory[4]);
+    EXPECT_EQ(programmer->settings().position(SettingId::Angle), servoState().memory[4]);
 }
 
 std::vector<MishapCase> mishapCases() {

@@ -1,165 +1,102 @@
-// The setting table against the codec it describes, and the diff built on it.
-#include "params/codec.h"
+// The registry's bits against the codec they describe, and the diff built on them.
 #include "params/compare.h"
-#include "params/setting_table.h"
+#include "params/setting_registry.h"
+#include "params/settings_codec.h"
 
 #include "random_image.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <random>
-#include <type_traits>
 
 namespace servoprog {
 namespace {
 
 using testing_support::randomImage;
 
-template <class Editor>
-const std::vector<EditorSetting<Editor>>& tableOf() {
-    if constexpr (std::is_same_v<Editor, FamilyAEditor>)
-        return familyASettings();
-    else
-        return familyBSettings();
-}
+struct Page {
+    const char* name;
+    SettingPage page;
+    void (*show)(Settings&, const ParameterImage&);
+};
+void PrintTo(const Page& page, std::ostream* out) { *out << page.name; }
 
-template <class Editor>
-void show(Editor& editor, const ParameterImage& image) {
-    if constexpr (std::is_same_v<Editor, FamilyAEditor>)
-        ShowFamilyAParameters(editor, image);
-    else
-        ShowFamilyBParameters(editor, image);
-}
+const Page kFamilyA{"family_a", SettingPage::FamilyA, &ShowFamilyAParameters};
+const Page kFamilyB{"family_b", SettingPage::FamilyB, &ShowFamilyBParameters};
 
-template <class Editor>
-void store(const Editor& editor, ParameterImage& image) {
-    if constexpr (std::is_same_v<Editor, FamilyAEditor>)
-        StoreFamilyAParameters(editor, image);
-    else
-        StoreFamilyBParameters(editor, image);
-}
-
-// Moves one setting's control somewhere else, as a user would; its
-// reactions run and may move other controls too.
-template <class Editor>
-void change(Editor& editor, const EditorSetting<Editor>& setting, std::mt19937& random) {
-    std::visit(
-        [&](auto member) {
-            auto& control = editor.*member;
-            using Control = std::decay_t<decltype(control)>;
-            if constexpr (std::is_same_v<Control, TrackBar>) {
-                control.setPosition(std::uniform_int_distribution<int>(control.min(), control.max())(random));
-            } else if constexpr (std::is_same_v<Control, CheckBox>) {
-                control.setChecked(!control.checked());
-            } else if constexpr (std::is_same_v<Control, ComboBox>) {
-                control.setItemIndex((control.itemIndex() + 1) % static_cast<int>(control.items().size()));
-            } else {
-                control.setValue(std::uniform_real_distribution<double>(control.min(), control.max())(random));
-            }
-        },
-        setting.control);
-}
-
-template <class Editor>
-std::vector<std::string> values(const Editor& editor) {
+// The page's values as servoctl prints them.
+std::vector<std::string> values(const Settings& settings, SettingPage page) {
     std::vector<std::string> texts;
-    for (const auto& setting : tableOf<Editor>()) texts.push_back(settingValueText(editor, setting));
+    for (const Setting* entry : settingsOf(page)) texts.push_back(valueText(*entry, settings[entry->id]));
     return texts;
 }
 
-// Bits no setting of the family is stored into.
-template <class Editor>
-std::array<std::uint8_t, kParameterImageSize> uncovered() {
+// Bits no setting of the page is stored into.
+std::array<std::uint8_t, kParameterImageSize> uncovered(SettingPage page) {
     std::array<std::uint8_t, kParameterImageSize> free;
     free.fill(0xFF);
-    for (const auto& setting : tableOf<Editor>())
-        for (const ImageBits& bits : setting.storedInto) free[bits.offset] &= static_cast<std::uint8_t>(~bits.mask);
+    for (const Setting* entry : settingsOf(page))
+        for (const ImageBits& bits : entry->bits) free[bits.offset] &= static_cast<std::uint8_t>(~bits.mask);
     return free;
 }
 
-template <class Editor>
-class SettingTableTest : public ::testing::Test {};
-using Editors = ::testing::Types<FamilyAEditor, FamilyBEditor>;
-TYPED_TEST_SUITE(SettingTableTest, Editors);
-
-// A user changes one setting and stores: every bit that comes out different
-// must belong to a setting whose value changed (the reactions can move more
-// than one control). This is what lets the diff name settings for bytes.
-TYPED_TEST(SettingTableTest, AStoreWritesOnlyTheBitsOfTheSettingsThatChanged) {
-    std::mt19937 random(1207);
-    for (int round = 0; round < 60; ++round) {
-        const ParameterImage shown = randomImage(random), target = randomImage(random);
-        for (const auto& setting : tableOf<TypeParam>()) {
-            TypeParam before, after;
-            show(before, shown);
-            show(after, shown);
-            change(after, setting, random);
-            ParameterImage storedBefore = target, storedAfter = target;
-            store(before, storedBefore);
-            store(after, storedAfter);
-
-            std::array<std::uint8_t, kParameterImageSize> owned{};
-            const auto valuesBefore = values(before), valuesAfter = values(after);
-            for (std::size_t i = 0; i < valuesBefore.size(); ++i)
-                if (valuesBefore[i] != valuesAfter[i])
-                    for (const ImageBits& bits : tableOf<TypeParam>()[i].storedInto) owned[bits.offset] |= bits.mask;
-            for (std::size_t at = 0; at < kParameterImageSize; ++at)
-                ASSERT_EQ((storedBefore.byte(at) ^ storedAfter.byte(at)) & ~owned[at], 0)
-                    << setting.name << ", round " << round << ", byte " << at;
-        }
-    }
-}
+class RegistryBits : public ::testing::TestWithParam<Page> {};
 
 // Bits no setting covers are not read either: changing them changes no value.
-TYPED_TEST(SettingTableTest, AShowReadsNothingOutsideTheSettingsBits) {
-    const auto free = uncovered<TypeParam>();
+TEST_P(RegistryBits, AShowReadsNothingOutsideTheSettingsBits) {
+    const Page& page = GetParam();
+    const auto free = uncovered(page.page);
     std::mt19937 random(1208);
     for (int round = 0; round < 20; ++round) {
         const ParameterImage image = randomImage(random);
-        TypeParam plain;
-        show(plain, image);
+        Settings plain;
+        page.show(plain, image);
         for (std::size_t at = 0; at < kParameterImageSize; ++at) {
             if (free[at] == 0) continue;
             ParameterImage changed = image;
             changed.setByte(at, image.byte(at) ^ free[at]);
-            TypeParam editor;
-            show(editor, changed);
-            ASSERT_EQ(values(editor), values(plain)) << "byte " << at;
+            Settings shown;
+            page.show(shown, changed);
+            ASSERT_EQ(values(shown, page.page), values(plain, page.page)) << "byte " << at;
         }
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Pages, RegistryBits, ::testing::Values(kFamilyA, kFamilyB),
+                         [](const ::testing::TestParamInfo<Page>& param) { return std::string(param.param.name); });
+
 // Together the settings cover exactly what the stores write.
-TEST(SettingTable, CoversTheCodecsFields) {
-    const auto freeA = uncovered<FamilyAEditor>();
+TEST(RegistryBits, CoverTheCodecsFields) {
+    const auto freeA = uncovered(SettingPage::FamilyA);
     for (std::size_t at = 0; at < kParameterImageSize; ++at) {
         const bool written = at <= 6 || (at >= 10 && at <= 12) || at == 15 || (at >= 17 && at <= 19) || at == 37 ||
                              (at >= 39 && at <= 44) || (at >= 53 && at <= 58);
         EXPECT_EQ(freeA[at], written ? 0x00 : 0xFF) << "byte " << at;
     }
-    const auto freeB = uncovered<FamilyBEditor>();
+    const auto freeB = uncovered(SettingPage::FamilyB);
     for (std::size_t at = 0; at < kParameterImageSize; ++at) {
         const int expected = at == 18 || at == 54 ? 0x00 : at == 37 ? 0xFC : 0xFF;
         EXPECT_EQ(freeB[at], expected) << "byte " << at;
     }
 }
 
-TEST(SettingTable, ValuesAsTheCommandLinePrintsThem) {
+TEST(RegistryValues, AsTheCommandLinePrintsThem) {
     ParameterImage image;
     image.setFlag(FLAG_OVERLOAD | FLAG_SSR | FLAG_LOST_HOLD, true);
     image.setByte(offset::kOverloadPower1, 128);  // 50.19608 in single precision
     image.setByte(offset::kOverloadTime1, 14);    // 1.428 s
     image.setByte(offset::kNeutralOffset, 100);
-    FamilyAEditor editor;
-    ShowFamilyAParameters(editor, image);
+    Settings settings;
+    ShowFamilyAParameters(settings, image);
     std::vector<std::string> names;
-    for (const auto& setting : familyASettings()) names.push_back(std::string(setting.name));
+    for (const Setting* entry : settingsOf(SettingPage::FamilyA)) names.push_back(std::string(entry->name));
     EXPECT_EQ(names, (std::vector<std::string>{"angle", "neutral", "pwm", "damping", "sensitivity", "standard_range",
                                                "narrow_band", "ssr", "soft_start", "inversion", "lost_signal",
                                                "overload", "l1_time", "l1_power", "l2_time", "l2_power", "l3_time",
                                                "l3_power"}));
-    const auto texts = values(editor);
+    const auto texts = values(settings, SettingPage::FamilyA);
     EXPECT_EQ(texts[1], "-28");
     EXPECT_EQ(texts[7], "true");
     EXPECT_EQ(texts[10], "1");
@@ -168,11 +105,10 @@ TEST(SettingTable, ValuesAsTheCommandLinePrintsThem) {
 }
 
 ParameterImage familyAImage(std::initializer_list<std::pair<std::size_t, int>> bytes) {
-    // What a store of the initial editor writes, so only the listed bytes
+    // What a store of the initial settings writes, so only the listed bytes
     // stand out.
-    FamilyAEditor editor;
     ParameterImage image;
-    StoreFamilyAParameters(editor, image);
+    StoreFamilyAParameters(Settings{}, image);
     for (const auto& [at, value] : bytes) image.setByte(at, value);
     return image;
 }

@@ -52,6 +52,15 @@ TEST(ShortestText, ReadsBackAsTheSameDoubleAndNoShorterTextWould) {
     }
 }
 
+TEST(FormatFixed, RoundsToTheGivenDecimalsWithAPoint) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {{39.2156, 1, "39.2"}, {-0.06, 1, "-0.1"}, {100, 1, "100.0"}, {-128, 0, "-128"}, {1.4280000001, 3, "1.428"}};
+    for (const auto& c : cases) EXPECT_EQ(formatFixed(c.value, c.decimals), c.text) << c.value;
+}
+
 // A locale whose decimal point is a comma, as the window's user may have.
 struct CommaPoint : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }

@@ -52,6 +52,31 @@ TEST(SettingRegistry, WritesValuesAsTheFormAndServoctlDo) {
     }
 }
 
+// The window's tooltips: the range as the form shows its ends, or the items.
+TEST(SettingRegistry, HelpTextPutsInTheRangeOrTheItems) {
+    const struct {
+        Id id;
+        const char* part;
+    } cases[] = {
+        {Id::Angle, "other, from 0 to 255 (no unit)."},
+        {Id::Neutral, "position from -128 to 127 steps,"},
+        {Id::Pwm, "power from 39.2 % to 100 %:"},
+        {Id::FamilyBPwm, "power from 39.2 % to 100 %:"},
+        {Id::Sensitivity, "follows, from Ultra High to Low."},
+        {Id::L2Time, "how long, from 0 s to 10.5 s, the servo"},
+        {Id::L3Power, "level 3, from 29 % to 100 %."},
+        {Id::ProPtl, "(ProPTL), from 0 s to 25.5 s."},
+        {Id::LostSignal, "go limp (Release), hold its position (Keep Position) or return to the centre (Go Neutral Position)."},
+        {Id::Inversion, "Reverses the servo's direction of rotation for the same signal."},
+    };
+    for (const auto& c : cases) EXPECT_NE(helpText(setting(c.id)).find(c.part), std::string::npos) << helpText(setting(c.id));
+    for (const Setting& entry : settingRegistry()) {
+        // Only the hidden standard range has none.
+        EXPECT_EQ(entry.help.tip.empty(), entry.id == Id::StandardRange) << entry.name;
+        EXPECT_EQ(helpText(entry).find('%' + std::string("1")), std::string::npos) << entry.name;
+    }
+}
+
 TEST(SettingRules, RefuseValuesNoControlTakes) {
     const Settings start;
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -23,6 +23,7 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
     bool timer = false;
     bool connected = false;
     int familyAPageShown = 0;
+    int settingsShown = 0;
     std::deque<std::optional<std::string>> openChoices, saveChoices;
     // The update's package dialog: what it answers, whether it opened, and
     // what happens while it is open (an unplug, say).
@@ -45,6 +46,7 @@ struct FakePorts : MessageLog, PollTimer, ProgrammerView, UpdateHost {
 
     void showConnection(bool c) override { connected = c; }
     void showFamilyAPage() override { ++familyAPageShown; }
+    void showSettings() override { ++settingsShown; }
     std::optional<std::string> chooseOpenFile() override { return take(openChoices); }
     std::optional<std::string> chooseSaveFile() override { return take(saveChoices); }
 

@@ -1,5 +1,7 @@
-#include "params/codec.h"
 #include "params/conversions.h"
+#include "params/setting_registry.h"
+#include "params/setting_rules.h"
+#include "params/settings_codec.h"
 
 #include "random_image.h"
 
@@ -13,6 +15,9 @@ namespace servoprog {
 namespace {
 
 using testing_support::randomImage;
+using Id = SettingId;
+
+constexpr Id kLevels[] = {Id::L1Power, Id::L1Time, Id::L2Power, Id::L2Time, Id::L3Power, Id::L3Time};
 
 ParameterImage imageWith(std::initializer_list<std::pair<std::size_t, int>> bytes) {
     ParameterImage image;
@@ -21,32 +26,32 @@ ParameterImage imageWith(std::initializer_list<std::pair<std::size_t, int>> byte
 }
 
 TEST(ShowFamilyA, AllZeroImage) {
-    FamilyAEditor e;
-    e.edtL1Time.setValue(7.7);
+    Settings e;
+    e = withChange(e, Id::L1Time, 7.7);
     ShowFamilyAParameters(e, ParameterImage{});
-    EXPECT_FALSE(e.ckSoftStart.checked());
-    EXPECT_FALSE(e.ckNB.checked());
-    EXPECT_FALSE(e.ckSSR.checked());
-    EXPECT_TRUE(e.ckNB.enabled() && e.ckSSR.enabled());
-    EXPECT_EQ(e.rztrPPM.position(), 2);
-    EXPECT_EQ(e.lbl1.text(), "PPM Range: 1100~1900 us");
-    EXPECT_FALSE(e.ckInv.checked());
-    EXPECT_FALSE(e.ckOLpro.checked());
-    for (const SpinEdit* edit : e.overloadEdits) EXPECT_FALSE(edit->enabled());
-    EXPECT_EQ(e.edtL1Time.value(), 7.7);
-    EXPECT_EQ(e.cbbLostPPM.itemIndex(), 0);
-    EXPECT_EQ(e.rztrAngle.position(), 0);
-    EXPECT_EQ(e.rztrNeutral.position(), -128);
-    EXPECT_EQ(e.rztrSensi.position(), 0);
-    EXPECT_EQ(e.rztrPWM.position(), 100);
-    EXPECT_EQ(e.rztrDamping.position(), 50);
-    EXPECT_EQ(e.lbl2.text(), "Servo Angle: 0");
-    EXPECT_EQ(e.lbl6.text(), "Servo Neutral: -128");
-    EXPECT_EQ(e.lbl5.text(), "Sensitivity: Ultra High");
+    EXPECT_FALSE(e.checked(Id::SoftStart));
+    EXPECT_FALSE(e.checked(Id::NarrowBand));
+    EXPECT_FALSE(e.checked(Id::Ssr));
+    EXPECT_TRUE(isEnabled(e, Id::NarrowBand) && isEnabled(e, Id::Ssr));
+    EXPECT_EQ(e.position(Id::StandardRange), 2);
+    EXPECT_EQ(labelText(e, Id::StandardRange), "PPM Range: 1100~1900 us");
+    EXPECT_FALSE(e.checked(Id::Inversion));
+    EXPECT_FALSE(e.checked(Id::Overload));
+    for (Id level : kLevels) EXPECT_FALSE(isEnabled(e, level));
+    EXPECT_EQ(e[Id::L1Time], 7.7);
+    EXPECT_EQ(e.position(Id::LostSignal), 0);
+    EXPECT_EQ(e.position(Id::Angle), 0);
+    EXPECT_EQ(e.position(Id::Neutral), -128);
+    EXPECT_EQ(e.position(Id::Sensitivity), 0);
+    EXPECT_EQ(e.position(Id::Pwm), 100);
+    EXPECT_EQ(e.position(Id::Damping), 50);
+    EXPECT_EQ(labelText(e, Id::Angle), "Servo Angle: 0");
+    EXPECT_EQ(labelText(e, Id::Neutral), "Servo Neutral: -128");
+    EXPECT_EQ(labelText(e, Id::Sensitivity), "Sensitivity: Ultra High");
 }
 
 TEST(StoreFamilyA, AllZeroEditorStateIntoAllZeroImage) {
-    FamilyAEditor e;
+    Settings e;
     ShowFamilyAParameters(e, ParameterImage{});
     ParameterImage image;
     StoreFamilyAParameters(e, image);
@@ -62,11 +67,11 @@ TEST(ShowFamilyA, SensitivityFromTheHighNibble) {
         int byte12, level;
     } cases[] = {{0x00, 0}, {0x1F, 0}, {0x2F, 1}, {0x3F, 2}, {0x40, 3}, {0xF0, 3}};
     for (const auto& c : cases) {
-        FamilyAEditor e;
+        Settings e;
         ShowFamilyAParameters(e, imageWith({{12, c.byte12}}));
-        EXPECT_EQ(e.rztrSensi.position(), c.level) << c.byte12;
+        EXPECT_EQ(e.position(Id::Sensitivity), c.level) << c.byte12;
     }
-    FamilyAEditor e;
+    Settings e;
     ParameterImage image = imageWith({{12, 0x3F}});
     ShowFamilyAParameters(e, image);
     StoreFamilyAParameters(e, image);
@@ -75,22 +80,22 @@ TEST(ShowFamilyA, SensitivityFromTheHighNibble) {
 
 TEST(ShowFamilyA, NeutralOffsetRoundTrips) {
     for (const auto& [byte6, shown] : {std::pair{0, -128}, {128, 0}, {255, 127}}) {
-        FamilyAEditor e;
+        Settings e;
         ParameterImage image = imageWith({{6, byte6}});
         ShowFamilyAParameters(e, image);
-        EXPECT_EQ(e.rztrNeutral.position(), shown);
+        EXPECT_EQ(e.position(Id::Neutral), shown);
         StoreFamilyAParameters(e, image);
         EXPECT_EQ(image.byte(6), byte6);
     }
 }
 
 TEST(ShowFamilyA, ClampedPowerAndDampingAreStoredClamped) {
-    FamilyAEditor e;
+    Settings e;
     ParameterImage image = imageWith({{19, 50}});
     image.setWord(39, 1000);
     ShowFamilyAParameters(e, image);
-    EXPECT_EQ(e.rztrPWM.position(), 100);
-    EXPECT_EQ(e.rztrDamping.position(), 600);
+    EXPECT_EQ(e.position(Id::Pwm), 100);
+    EXPECT_EQ(e.position(Id::Damping), 600);
     StoreFamilyAParameters(e, image);
     for (std::size_t at : {17, 18, 19}) EXPECT_EQ(image.byte(at), 100);
     EXPECT_EQ(image.byte(15), 80);
@@ -114,35 +119,34 @@ TEST(ShowFamilyA, PulseRangeModes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FamilyAEditor e;
-        e.rztrPPM.setPosition(1);
+        Settings e;
+        e = withChange(e, Id::StandardRange, 1);
         ParameterImage image = imageWith({{37, c.flags}, {4, 201}});
         image.setWord(0, c.upper);
         ShowFamilyAParameters(e, image);
-        EXPECT_EQ(e.ckNB.checked(), c.nb);
-        EXPECT_EQ(e.ckSSR.checked(), c.ssr);
-        EXPECT_EQ(e.ckNB.enabled(), !c.ssr);
-        EXPECT_EQ(e.ckSSR.enabled(), !c.nb);
-        EXPECT_EQ(e.rztrPPM.position(), c.ppm);
-        EXPECT_FALSE(e.rztrPPM.visible());
-        EXPECT_EQ(e.lbl1.text(), c.label);
-        EXPECT_EQ(e.rztrAngle.position(), 201);
+        EXPECT_EQ(e.checked(Id::NarrowBand), c.nb);
+        EXPECT_EQ(e.checked(Id::Ssr), c.ssr);
+        EXPECT_EQ(isEnabled(e, Id::NarrowBand), !c.ssr);
+        EXPECT_EQ(isEnabled(e, Id::Ssr), !c.nb);
+        EXPECT_EQ(e.position(Id::StandardRange), c.ppm);
+        EXPECT_EQ(labelText(e, Id::StandardRange), c.label);
+        EXPECT_EQ(e.position(Id::Angle), 201);
     }
 }
 
 TEST(ShowFamilyA, SwitchesBetweenNarrowBandAndSsrImages) {
-    FamilyAEditor e;
+    Settings e;
     ShowFamilyAParameters(e, imageWith({{37, FLAG_SSR}, {4, 90}}));
     ShowFamilyAParameters(e, imageWith({{37, FLAG_NARROW_BAND}, {4, 90}}));
-    EXPECT_TRUE(e.ckNB.checked() && e.ckNB.enabled());
-    EXPECT_TRUE(!e.ckSSR.checked() && !e.ckSSR.enabled());
-    EXPECT_EQ(e.rztrAngle.position(), 90);
+    EXPECT_TRUE(e.checked(Id::NarrowBand) && isEnabled(e, Id::NarrowBand));
+    EXPECT_TRUE(!e.checked(Id::Ssr) && !isEnabled(e, Id::Ssr));
+    EXPECT_EQ(e.position(Id::Angle), 90);
 
     ShowFamilyAParameters(e, imageWith({{37, FLAG_SSR}, {4, 91}}));
-    EXPECT_TRUE(e.ckSSR.checked() && e.ckSSR.enabled());
-    EXPECT_TRUE(!e.ckNB.checked() && !e.ckNB.enabled());
-    EXPECT_EQ(e.rztrAngle.position(), 91);
-    EXPECT_EQ(e.lbl2.text(), "Servo Angle: 91");
+    EXPECT_TRUE(e.checked(Id::Ssr) && isEnabled(e, Id::Ssr));
+    EXPECT_TRUE(!e.checked(Id::NarrowBand) && !isEnabled(e, Id::NarrowBand));
+    EXPECT_EQ(e.position(Id::Angle), 91);
+    EXPECT_EQ(labelText(e, Id::Angle), "Servo Angle: 91");
 }
 
 TEST(StoreFamilyA, ModeClearsTheOtherModeBitAndWritesItsLimits) {
@@ -154,10 +158,10 @@ TEST(StoreFamilyA, ModeClearsTheOtherModeBitAndWritesItsLimits) {
                  {false, true, 0, FLAG_SSR, 0x0B3E, 0x031C},
                  {false, false, 1, 0, 0x323E, 0x1588}};
     for (const auto& c : cases) {
-        FamilyAEditor e;
-        e.rztrPPM.setPosition(c.ppm);
-        e.ckNB.setChecked(c.nb);
-        e.ckSSR.setChecked(c.ssr);
+        Settings e;
+        e = withChange(e, Id::StandardRange, c.ppm);
+        e = withChange(e, Id::NarrowBand, c.nb);
+        e = withChange(e, Id::Ssr, c.ssr);
         ParameterImage image = imageWith({{37, FLAG_NARROW_BAND | FLAG_SSR}});
         StoreFamilyAParameters(e, image);
         EXPECT_EQ(image.byte(37) & (FLAG_NARROW_BAND | FLAG_SSR), c.flags);
@@ -172,30 +176,30 @@ TEST(StoreFamilyA, LostSignalModes) {
         int index, bits;
     } cases[] = {{0, 0}, {1, FLAG_LOST_HOLD}, {2, FLAG_LOST_HOLD | FLAG_LOST_NEUTRAL}};
     for (const auto& c : cases) {
-        FamilyAEditor e;
-        e.cbbLostPPM.setItemIndex(c.index);
+        Settings e;
+        e = withChange(e, Id::LostSignal, c.index);
         ParameterImage image = imageWith({{37, FLAG_LOST_NEUTRAL}});
         StoreFamilyAParameters(e, image);
         EXPECT_EQ(image.byte(37) & 0x60, c.bits);
         ShowFamilyAParameters(e, image);
-        EXPECT_EQ(e.cbbLostPPM.itemIndex(), c.index);
+        EXPECT_EQ(e.position(Id::LostSignal), c.index);
     }
-    FamilyAEditor e;
-    e.cbbLostPPM.setItemIndex(2);
+    Settings e;
+    e = withChange(e, Id::LostSignal, 2);
     ShowFamilyAParameters(e, imageWith({{37, FLAG_LOST_NEUTRAL}}));
-    EXPECT_EQ(e.cbbLostPPM.itemIndex(), 0);
+    EXPECT_EQ(e.position(Id::LostSignal), 0);
 }
 
 TEST(ShowFamilyA, OverloadValuesArriveUnclampedAndStoreBack) {
     ParameterImage image = imageWith({{37, FLAG_OVERLOAD}, {53, 153}, {54, 14}, {55, 0}, {56, 83}, {57, 255}, {58, 255}});
-    FamilyAEditor e;
+    Settings e;
     ShowFamilyAParameters(e, image);
-    EXPECT_TRUE(e.ckOLpro.checked());
-    for (const SpinEdit* edit : e.overloadEdits) EXPECT_TRUE(edit->enabled());
-    EXPECT_EQ(e.edtL1PWM.value(), 60.0);
-    EXPECT_EQ(e.edtL1Time.value(), timeToShow(14));
-    EXPECT_EQ(e.edtL2PWM.value(), 0.0);  // below the user range of 29
-    EXPECT_EQ(e.edtL3Time.value(), 255 * 0.102);  // above the user range of 10.5
+    EXPECT_TRUE(e.checked(Id::Overload));
+    for (Id level : kLevels) EXPECT_TRUE(isEnabled(e, level));
+    EXPECT_EQ(e[Id::L1Power], 60.0);
+    EXPECT_EQ(e[Id::L1Time], timeToShow(14));
+    EXPECT_EQ(e[Id::L2Power], 0.0);  // below the user range of 29
+    EXPECT_EQ(e[Id::L3Time], 255 * 0.102);  // above the user range of 10.5
 
     ParameterImage stored = image;
     StoreFamilyAParameters(e, stored);
@@ -204,14 +208,14 @@ TEST(ShowFamilyA, OverloadValuesArriveUnclampedAndStoreBack) {
 
 TEST(StoreFamilyA, OverloadOffLeavesTheLevelBytes) {
     ParameterImage image = imageWith({{53, 1}, {54, 2}, {55, 3}, {56, 4}, {57, 5}, {58, 6}});
-    FamilyAEditor e;
+    Settings e;
     ShowFamilyAParameters(e, image);
     ParameterImage stored = image;
     StoreFamilyAParameters(e, stored);
     EXPECT_FALSE(stored.flag(FLAG_OVERLOAD));
     for (std::size_t at = 53; at <= 58; ++at) EXPECT_EQ(stored.byte(at), image.byte(at));
 
-    e.ckOLpro.setChecked(true);  // the kept design values are stored now
+    e = withChange(e, Id::Overload, true);  // the kept design values are stored now
     StoreFamilyAParameters(e, stored);
     EXPECT_TRUE(stored.flag(FLAG_OVERLOAD));
     const int expected[] = {153, 14, 102, 49, 73, 102};
@@ -221,11 +225,11 @@ TEST(StoreFamilyA, OverloadOffLeavesTheLevelBytes) {
 // Bit pair: a change of inversion flips bits 0 and 1; storing it again changes neither.
 TEST(Store, InversionFlipsTheToggleBitWithIt) {
     for (int start : {0x00, 0x01, 0x02, 0x03}) {
-        FamilyAEditor a;
-        FamilyBEditor b;
+        Settings a;
+        Settings b;
         const bool wasInverted = (start & FLAG_INVERT) != 0;
-        a.ckInv.setChecked(!wasInverted);
-        b.ck1.setChecked(!wasInverted);
+        a = withChange(a, Id::Inversion, !wasInverted);
+        b = withChange(b, Id::FamilyBInversion, !wasInverted);
         ParameterImage imageA = imageWith({{37, start}});
         ParameterImage imageB = imageA;
         StoreFamilyAParameters(a, imageA);
@@ -245,7 +249,7 @@ TEST(Store, FamilyAChangesNoByteOutsideItsFields) {
     std::mt19937 random(20261213);
     for (int round = 0; round < 200; ++round) {
         const ParameterImage shown = randomImage(random), target = randomImage(random);
-        FamilyAEditor e;
+        Settings e;
         ShowFamilyAParameters(e, shown);
         ParameterImage stored = target;
         StoreFamilyAParameters(e, stored);
@@ -253,7 +257,7 @@ TEST(Store, FamilyAChangesNoByteOutsideItsFields) {
             if (written.contains(at)) continue;
             ASSERT_EQ(stored.byte(at), target.byte(at)) << "round " << round << " byte " << at;
         }
-        if (!e.ckOLpro.checked()) {
+        if (!e.checked(Id::Overload)) {
             for (std::size_t at = 53; at <= 58; ++at) ASSERT_EQ(stored.byte(at), target.byte(at));
         }
         ASSERT_EQ(stored.byte(37) & 0x01, (target.byte(37) ^ (stored.byte(37) ^ target.byte(37)) >> 1) & 0x01);
@@ -264,7 +268,7 @@ TEST(Store, FamilyBChangesOnlyBytes18And54AndTheInversionPair) {
     std::mt19937 random(1213);
     for (int round = 0; round < 200; ++round) {
         const ParameterImage shown = randomImage(random), target = randomImage(random);
-        FamilyBEditor e;
+        Settings e;
         ShowFamilyBParameters(e, shown);
         ParameterImage stored = target;
         StoreFamilyBParameters(e, stored);
@@ -282,7 +286,7 @@ TEST(Store, FamilyBChangesOnlyBytes18And54AndTheInversionPair) {
 TEST(ShowThenStore, LeavesEveryPowerAndTimeByteUnchanged) {
     for (int b = 0; b < 256; ++b) {
         ParameterImage image = imageWith({{37, FLAG_OVERLOAD}, {53, b}, {54, b}, {55, 255 - b}, {56, 255 - b}, {57, b}, {58, b}});
-        FamilyAEditor e;
+        Settings e;
         ShowFamilyAParameters(e, image);
         ParameterImage stored = image;
         StoreFamilyAParameters(e, stored);
@@ -291,17 +295,17 @@ TEST(ShowThenStore, LeavesEveryPowerAndTimeByteUnchanged) {
 }
 
 TEST(ShowFamilyB, ValuesAndClamping) {
-    FamilyBEditor e;
+    Settings e;
     ShowFamilyBParameters(e, imageWith({{18, 100}, {54, 22}}));
-    EXPECT_EQ(e.lbl13.text(), "PWM Power:");  // bars did not move
-    EXPECT_EQ(e.lbl12.text(), "ProPTL:");
+    EXPECT_EQ(labelText(e, Id::FamilyBPwm), "PWM Power:");  // bars did not move
+    EXPECT_EQ(labelText(e, Id::ProPtl), "ProPTL:");
 
     ParameterImage image = imageWith({{18, 40}, {54, 0}, {37, FLAG_INVERT | FLAG_SSR}});
     ShowFamilyBParameters(e, image);
-    EXPECT_TRUE(e.ck1.checked());
-    EXPECT_EQ(e.rztr3.position(), 100);
-    EXPECT_EQ(e.rztr2.position(), 0);
-    EXPECT_EQ(e.lbl12.text(), "ProPTL: 0.0 s");
+    EXPECT_TRUE(e.checked(Id::FamilyBInversion));
+    EXPECT_EQ(e.position(Id::FamilyBPwm), 100);
+    EXPECT_EQ(e.position(Id::ProPtl), 0);
+    EXPECT_EQ(labelText(e, Id::ProPtl), "ProPTL: 0.0 s");
     StoreFamilyBParameters(e, image);
     EXPECT_EQ(image.byte(18), 100);
     EXPECT_EQ(image.byte(37), FLAG_INVERT | FLAG_SSR);
