@@ -40,6 +40,8 @@ class PageView final : public ProgrammerView {
 public:
     void showConnection(bool connected) override { connected_ = connected; }
     void showFamilyAPage() override {}
+    // core.js reads the whole state after every call.
+    void showSettings() override {}
     std::optional<std::string> chooseOpenFile() override { return std::exchange(openAnswer, std::nullopt); }
     std::optional<std::string> chooseSaveFile() override { return std::exchange(saveAnswer, std::nullopt); }
 

@@ -1,7 +1,7 @@
 // Every read and change of the Programmer's editable values and servo
-// information lines that the browser edition makes, in one place: the
-// Programmer is moving from its two editors and labels to one Settings value
-// and plain lines, and only this file knows which it holds.
+// information lines that the browser edition makes, in one place, so the
+// page's names for them (the form's control and label names) meet the
+// Programmer's in this file only.
 #pragma once
 
 #include "link/programmer.h"
@@ -19,7 +19,7 @@ struct ServoInfoText {
 
 ServoInfoText servoInfoText(const Programmer& programmer);
 
-// What both editor pages hold now, with the value labels they show.
+// What both editor pages hold now, with what their value labels show.
 Settings currentSettings(const Programmer& programmer);
 
 // A change as the setting's control makes it, with every consequence
