@@ -100,7 +100,9 @@ export class Editor {
     const take = () => {
       if (!field.dataset.typing) return;
       delete field.dataset.typing;
-      this.send(this.actions.enter(entry, field.value));
+      const typed = typedNumber(field.value);
+      if (Number.isNaN(typed)) this.show(this.state);
+      else this.send(this.actions.enter(entry, typed));
     };
     field.addEventListener('change', take);
     field.addEventListener('keydown', (event) => {
@@ -128,7 +130,8 @@ export class Editor {
     if (field?.classList.contains('spin') && field.dataset.typing) {
       const entry = [...this.parts.keys()].find((e) => e.control === field.id);
       delete field.dataset.typing;
-      this.show(await this.actions.enter(entry, field.value));
+      const typed = typedNumber(field.value);
+      this.show(Number.isNaN(typed) ? this.state : await this.actions.enter(entry, typed));
     }
   }
 
@@ -140,7 +143,7 @@ export class Editor {
     if (!state) return;
     this.state = state;
     for (const [entry, part] of this.parts) {
-      const value = state.settings[entry.name];
+      const value = state.settings[entry.id];
       const control = part.control;
       if (entry.kind === 'flag') {
         control.checked = value !== 0 && value !== false;
@@ -152,7 +155,7 @@ export class Editor {
       } else if (!control.dataset.typing) {
         control.value = shownText(entry, value);
       }
-      const enabled = state.enabled[entry.name] !== false;
+      const enabled = state.enabled[entry.id] !== false;
       control.disabled = !enabled;
       if (entry.kind === 'flag') part.box.classList.toggle('disabled', !enabled);
       if (part.label) part.label.textContent = state.labels[entry.label.control] ?? '';
@@ -166,9 +169,17 @@ export class Editor {
   }
 }
 
-// A spin edit's text: the core's own where it gives one, else the value with
-// the decimals and unit the registry names.
+// A spin edit's text, as the registry's `shown` says (value * times / per
+// with its decimals, then its suffix). Without it: one decimal and the unit,
+// as the window's spin edits show their values.
 function shownText(entry, value) {
-  if (entry.shown) return entry.shown(value);
-  return Number(value).toFixed(1) + ' ' + (entry.unit === 's' ? 'S' : entry.unit);
+  const shown = entry.shown ?? { times: 1, per: 1, decimals: 1, suffix: ' ' + entry.unit.toUpperCase() };
+  return ((Number(value) * (shown.times ?? 1)) / (shown.per ?? 1)).toFixed(shown.decimals) + shown.suffix;
+}
+
+// The number in a spin edit's text, its unit left off ("2.3 S", "2.3", "2,3");
+// NaN when there is none.
+function typedNumber(text) {
+  const number = text.trim().replace(',', '.').match(/^[-+]?(\d+\.?\d*|\.\d+)/);
+  return number ? Number(number[0]) : NaN;
 }

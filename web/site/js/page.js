@@ -10,7 +10,7 @@ import { describe, shortcuts, matches } from './help.js';
 import { StatusLine } from './status_line.js';
 import { Backups } from './backups.js';
 import { chooseFile, saveFile, download } from './files.js';
-import { webHidMissing, offerUdevRule, openError } from './support.js';
+import { webHidMissing, offerUdevRule } from './support.js';
 import { LogPane } from './log_pane.js';
 
 const $ = (id) => document.getElementById(id);
@@ -78,6 +78,7 @@ async function command(run) {
     await tell(messageOf(error));
   } finally {
     ui.busy = false;
+    ui.virtual?.keep();
   }
 }
 
@@ -176,23 +177,40 @@ async function restoreBackup(backup) {
   const made = new Date(backup.time).toLocaleString();
   if (!(await ask(`Write the backup of servo ${backup.servo.name} kept on ${made} back to the servo?\n` +
     'What the servo holds now is kept as a backup first.'))) return;
-  let result = await ui.core.restore(backup.bytes, { otherServo: false });
+  const family = backup.family;
+  let result = await ui.core.restore(backup.bytes, { family, otherServo: false });
   if (result.status === 'otherServo' &&
-      (await ask(`${result.message ?? 'The backup is of another servo than the one on the adapter.'}\nWrite it to this servo anyway?`)))
-    result = await ui.core.restore(backup.bytes, { otherServo: true });
+      (await ask(`The backup is of servo ${result.backupOf}; the servo on the adapter is ${result.servoNow}.\n` +
+        'Write the backup to this servo anyway?')))
+    result = await ui.core.restore(backup.bytes, { family, otherServo: true });
   show(result.state);
   noteBackup(result);
   if (result.status === 'written') setPending(false);
-  else if (result.message && result.status !== 'otherServo') await tell(result.message);
+  else if (restoreFailures[result.status]) await tell(restoreFailures[result.status](result));
 }
+
+// Why a restore wrote nothing or could not be checked, where the log does
+// not say it.
+const restoreFailures = {
+  otherFamily: (r) => `The backup is of servo ${r.backupOf}; the servo on the adapter is ${r.servoNow}. Nothing was written.`,
+  readBackFailed: () => 'The servo could not be read back to verify the restore.',
+  verifyFailed: (r) => `The servo holds other bytes than the backup's. What it held before is kept in the backup ${r.backup?.name}.`,
+};
 
 async function connectAdapter() {
   try {
-    show(await ui.core.connectAdapter());
+    const state = await ui.core.connectAdapter();
+    show(state);
+    offerUdevRuleOnce(state);
   } catch (error) {
-    const why = openError(error);
-    if (!offerUdevRule(why)) await tell(why);
+    await tell(messageOf(error));
   }
+}
+
+// On Linux the browser may see the adapter and still not open it.
+function offerUdevRuleOnce(state) {
+  if (!state.cannotOpen || ui.udevOffered) return;
+  ui.udevOffered = offerUdevRule();
 }
 
 function wireCommands() {
@@ -215,6 +233,13 @@ function wireCommands() {
   });
 }
 
+const noAdapters = {
+  getDevices: async () => [],
+  requestDevice: async () => [],
+  addEventListener() {},
+  removeEventListener() {},
+};
+
 async function start() {
   ui.status = new StatusLine({ onBackup: listBackups });
   wireCommands();
@@ -224,19 +249,22 @@ async function start() {
   $('btnConnect').hidden = emulate || webHidMissing();
   $('noWebHid').hidden = emulate || !webHidMissing();
 
-  const hid = emulate ? await (await import('./virtual_servo.js')).plugVirtualServo() : navigator.hid ?? null;
+  const virtual = emulate ? await (await import('./virtual_servo.js')).plugVirtualServo() : null;
+  // Without WebHID the editor still opens, edits and saves .svo files.
+  const hid = virtual?.hid ?? navigator.hid ?? noAdapters;
   ui.core = await loadCore({
     log: (line) => ui.log.append(line),
-    clear: () => ui.log.clear(),
-    deleteLast: () => ui.log.deleteLast(),
-    changed: (state) => show(state),
+    logCleared: () => ui.log.clear(),
+    lastLineDeleted: () => ui.log.deleteLast(),
+    changed: (state) => { show(state); virtual?.keep(); offerUdevRuleOnce(state); },
     progress: ({ percent }) => ui.status.showProgress(percent),
     keepBackup: async (backup) => ({ name: (await ui.backups.keep(backup)).name }),
   }, { hid });
+  ui.virtual = virtual;
   ui.editor = new Editor(ui.core.registry(), {
-    change: async (entry, value) => { setPending(true); return ui.core.change(entry.name, value); },
-    enter: async (entry, typed) => { setPending(true); return ui.core.enter(entry.name, typed); },
-    step: async (entry, steps) => { setPending(true); return ui.core.step(entry.name, steps); },
+    change: async (entry, value) => { setPending(true); return ui.core.change(entry.id, value); },
+    enter: async (entry, typed) => { setPending(true); return ui.core.enter(entry.id, typed); },
+    step: async (entry, steps) => { setPending(true); return ui.core.step(entry.id, steps); },
   });
   show(ui.core.state());
   $('vgbtnRead').focus();

@@ -6,15 +6,11 @@ export function webHidMissing() {
 
 const isLinux = () => /Linux/.test(navigator.userAgentData?.platform ?? navigator.platform) && !/Android/.test(navigator.userAgent);
 
-export function openError(error) {
-  return error?.message ?? String(error);
-}
-
 // On Linux a browser that sees the adapter but cannot open it lacks the
 // rights to its hidraw node: offer the udev rule that grants them, with the
 // commands that install it. True when offered.
-export function offerUdevRule(reason) {
-  if (!isLinux() || !/open|access|permission/i.test(reason)) return false;
+export function offerUdevRule() {
+  if (!isLinux()) return false;
   const dialog = document.getElementById('dlgUdev');
   fetch('70-servoprog.rules').then((r) => r.text()).then((text) => {
     document.getElementById('preUdevRule').textContent = text;
