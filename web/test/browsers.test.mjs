@@ -2,7 +2,8 @@
 // and the virtual servo still works there.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSite, openPage, waitForLine, runCommand, text } from './harness.mjs';
+import { readFile } from 'node:fs/promises';
+import { startSite, openPage, installVirtualHid, waitForLine, runCommand, text } from './harness.mjs';
 
 let site;
 before(async () => { site = await startSite(); });
@@ -43,5 +44,23 @@ describe('without WebHID', () => {
     await page.reload();
     await waitForLine(page, 'Servo plug-in!');
     await page.waitForFunction(() => document.getElementById('lbl4').textContent === 'Damping Factor: 321');
+  });
+});
+
+describe('an adapter the browser cannot open', () => {
+  // As Chrome on Linux answers for a hidraw node the user may not open.
+  function adapterRefused() {
+    window.virtualServo.then((virtual) => {
+      virtual.device.open = async () => { throw new DOMException('Failed to open the device.', 'NotAllowedError'); };
+    });
+  }
+
+  it('offers the udev rule and the commands that install it, on Linux', async () => {
+    const rule = await readFile(new URL('../../packaging/70-servoprog.rules', import.meta.url), 'utf8');
+    const page = await openPage(site, '/', { setup: [installVirtualHid, adapterRefused] });
+    await page.waitForSelector('#dlgUdev[open]');
+    assert.equal(await text(page, 'preUdevRule'), rule);
+    assert.equal(await text(page, 'preUdevCommands'),
+      'sudo install -m 644 70-servoprog.rules /etc/udev/rules.d/\nsudo udevadm control --reload && sudo udevadm trigger');
   });
 });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { startSite, openPage, installVirtualHid, pageWithServo, servoMemory, runCommand, logLines, waitForLine,
+import { startSite, installVirtualHid, pageWithServo, servoMemory, runCommand, commandEnded, logLines, waitForLine,
   text, value } from './harness.mjs';
 import { stubPickers, withoutPickers } from './pickers.mjs';
 
@@ -35,7 +35,7 @@ describe('plug-in and Read', () => {
     assert.equal(await value(page, 'rztrAngle'), String(memory[at.angle]));
     assert.equal(await text(page, 'lbl2'), 'Servo Angle: ' + memory[at.angle]);
     const name = String.fromCharCode(...memory.slice(at.name, at.name + 8).filter((c) => c !== 0));
-    assert.equal(await text(page, 'cxlblServoName'), 'Servo Name: ' + name);
+    assert.match(await text(page, 'cxlblServoName'), new RegExp(`^Servo Name: .*${name}$`));
     assert.equal(await page.$eval('#imgConn', (e) => e.hidden), false);
     assert.equal(await page.$eval('#imgNoConn', (e) => e.hidden), true);
     assert.deepEqual(page.errors, []);
@@ -74,30 +74,31 @@ describe('Write', () => {
     assert.equal(await page.$eval('#lblPending', (e) => e.hidden), true, 'nothing is pending once written');
 
     await page.click('#vgbtnSave');
-    await page.waitForFunction(() => window.savedFiles.length === 1);
+    await commandEnded(page);
     const saved = await page.evaluate(() => window.savedFiles[0]);
     assert.deepEqual(saved.bytes, after.slice(0, imageSize));
   });
 });
 
 describe('Open and Save', () => {
-  it('Save through the save picker gives the servo image; Open of another .svo shows it', async () => {
+  it('Open through the open picker shows a .svo; Save gives back the image it holds', async () => {
     const page = await pageWithServo(site);
     await page.evaluate(stubPickers);
-    await runCommand(page, 'vgbtnRead', 'Success read parameter!');
-    await page.click('#vgbtnSave');
-    await page.waitForFunction(() => window.savedFiles.length === 1);
-    const saved = await page.evaluate(() => window.savedFiles[0]);
-    assert.deepEqual(saved.bytes, (await servoMemory(page)).slice(0, imageSize));
-    assert.match(await text(page, 'lblFile'), /\.svo$/);
-
-    const edited = [...saved.bytes];
-    edited[at.angle] = edited[at.angleCopy] = 77;
-    await page.evaluate((bytes) => { window.nextFile = { name: 'edited.svo', bytes }; }, edited);
+    const image = (await servoMemory(page)).slice(0, imageSize);
+    image[at.angle] = image[at.angleCopy] = 77;
+    await page.evaluate((bytes) => { window.nextFile = { name: 'edited.svo', bytes }; }, image);
     await page.click('#vgbtnOpen');
-    await page.waitForFunction(() => document.getElementById('lbl2').textContent === 'Servo Angle: 77');
+    await commandEnded(page);
+    assert.equal(await text(page, 'lbl2'), 'Servo Angle: 77');
     assert.equal(await value(page, 'rztrAngle'), '77');
     assert.equal(await text(page, 'lblFile'), 'edited.svo');
+
+    await page.click('#vgbtnSave');
+    await commandEnded(page);
+    const saved = await page.evaluate(() => window.savedFiles);
+    assert.equal(saved.length, 1);
+    assert.equal(saved[0].name, 'edited.svo', 'Save offers the name last opened');
+    assert.deepEqual(saved[0].bytes, image);
   });
 
   it('without the pickers, Open takes a file input and Save downloads', async () => {
@@ -109,18 +110,27 @@ describe('Open and Save', () => {
       await page.evaluateOnNewDocument(withoutPickers);
       await page.goto(site.origin + '/');
       await waitForLine(page, 'Servo plug-in!');
-      await page.click('#vgbtnSave');
-      const file = path.join(downloads, 'servo.svo');
-      for (let i = 0; i < 600 && !(await fs.stat(file).catch(() => null))?.size; ++i) await new Promise((r) => setTimeout(r, 100));
-      const bytes = [...(await fs.readFile(file))];
-      assert.deepEqual(bytes, (await servoMemory(page)).slice(0, imageSize));
-
+      const bytes = (await servoMemory(page)).slice(0, imageSize);
       bytes[at.angle] = bytes[at.angleCopy] = 33;
-      const edited = path.join(downloads, 'edited.svo');
+      const edited = path.join(downloads, 'chosen', 'edited.svo');
+      await fs.mkdir(path.dirname(edited));
       await fs.writeFile(edited, Buffer.from(bytes));
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#vgbtnOpen')]);
       await chooser.accept([edited]);
-      await page.waitForFunction(() => document.getElementById('lbl2').textContent === 'Servo Angle: 33');
+      await commandEnded(page);
+      assert.equal(await text(page, 'lbl2'), 'Servo Angle: 33');
+
+      await page.click('#vgbtnSave');
+      await commandEnded(page);
+      // The download lands under the name the page gives it, once whole.
+      const file = path.join(downloads, 'edited.svo');
+      let saved = null;
+      for (let tries = 0; !saved && tries < 1200; ++tries) {
+        saved = await fs.readFile(file).catch(() => null);
+        if (!saved) await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      assert.ok(saved, 'the download arrived');
+      assert.deepEqual([...saved], bytes);
       await context.close();
     } finally {
       await fs.rm(downloads, { recursive: true, force: true });

@@ -2,34 +2,37 @@
 // the page keeps working (no hang: the next command runs).
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSite, pageWithServo, runCommand, waitForLine, logLines } from './harness.mjs';
+import { startSite, pageWithServo, runCommand, waitForLine } from './harness.mjs';
+
+const CMD_READ_MEMORY = 0xcd;
+const CMD_WRITE_MEMORY = 0xcb;
 
 let site;
 before(async () => { site = await startSite(); });
 after(async () => { await site?.close(); });
 
 const cases = [
-  { fault: 'unplug', after: 1, line: 'Error 03:Can\'t read parameter!', then: 'Adapter remove!' },
-  { fault: 'shortReply', after: 1, line: 'Error 03:Can\'t read parameter!' },
-  { fault: 'noReply', after: 0, line: 'Error 02:Please check connect of module!' },
+  { command: 'vgbtnRead', on: CMD_READ_MEMORY, fault: 'unplug', line: 'Error 03:Can\'t read parameter!', gone: true },
+  { command: 'vgbtnRead', on: CMD_READ_MEMORY, fault: 'shortReply', line: 'Error 03:Can\'t read parameter!' },
+  { command: 'vgbtnRead', on: CMD_READ_MEMORY, fault: 'noReply', line: 'Error 03:Can\'t read parameter!' },
+  { command: 'vgbtnWrite', on: CMD_WRITE_MEMORY, fault: 'unplug', line: 'Error 06:Can\'t write parameter!', gone: true },
+  { command: 'vgbtnWrite', on: CMD_WRITE_MEMORY, fault: 'shortReply', line: 'Error 06:Can\'t write parameter!' },
 ];
 
-describe('a Read that fails on the link', () => {
+describe('a command that fails on the link', () => {
   for (const c of cases) {
-    it(`${c.fault} after ${c.after} exchanges: "${c.line}"`, async () => {
+    it(`${c.command}, ${c.fault} on a memory report: "${c.line}"`, async () => {
       const page = await pageWithServo(site);
-      await page.evaluate(async (fault, after) => (await window.virtualServo).inject(fault, after), c.fault, c.after);
-      const lines = await runCommand(page, 'vgbtnRead', c.line);
-      assert.ok(!lines.includes('Success read parameter!'));
-      if (c.then) {
-        await waitForLine(page, c.then);
-        await page.waitForFunction(() => !document.getElementById('imgNoConn').hidden);
+      await page.evaluate((command, fault) => { window.faultOn = { command, fault }; }, c.on, c.fault);
+      const lines = await runCommand(page, c.command, c.line);
+      assert.ok(!lines.some((l) => l.startsWith('Success')), lines.join(' | '));
+      if (c.gone) {
+        await waitForLine(page, 'Adapter remove!');
+        assert.equal(await page.$eval('#imgNoConn', (e) => e.hidden), false);
         return;
       }
       // The page answers again: the next Read succeeds.
-      const before = (await logLines(page)).length;
-      await page.click('#vgbtnRead');
-      await waitForLine(page, 'Success read parameter!', before);
+      await runCommand(page, 'vgbtnRead', 'Success read parameter!');
     });
   }
 });

@@ -41,16 +41,16 @@ export async function startSite() {
   };
 }
 
-// A page in a context of its own. `setup` runs before any of the page's
-// scripts (evaluateOnNewDocument); errors the page throws fail the test.
-export async function openPage(site, address = '/', { setup, args } = {}) {
+// A page in a context of its own. `setup` (a function or a list of them)
+// runs before any of the page's scripts (evaluateOnNewDocument).
+export async function openPage(site, address = '/', { setup } = {}) {
   const context = await site.browser.createBrowserContext();
   const page = await context.newPage();
   page.setDefaultTimeout(patience);
   await page.setViewport({ width: 700, height: 660 });
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
-  if (setup) await page.evaluateOnNewDocument(setup, ...(args ?? []));
+  for (const script of [setup ?? []].flat()) await page.evaluateOnNewDocument(script);
   await page.goto(site.origin + address);
   await page.waitForFunction(() => document.documentElement.dataset.ready);
   const ready = await page.evaluate(() => document.documentElement.dataset.ready);
@@ -74,10 +74,25 @@ export const value = (page, id) => page.$eval('#' + id, (e) => (e.type === 'chec
 // Runs in the page before its scripts: a navigator.hid whose one adapter is
 // the virtual servo (virtual_hid.js), so the page's own WebHID path runs
 // against it. The servo is window.virtualServo (a promise), for the test to
-// inspect and to inject faults.
+// inspect. window.faultOn = {command, fault} injects `fault` into the next
+// exchange whose report carries `command` (its byte 1), whatever poll ticks
+// run meanwhile.
 export function installVirtualHid() {
   const servo = import('/js/virtual_hid.js').then((m) => m.createVirtualHid());
   window.virtualServo = servo;
+  window.faultOn = null;
+  servo.then((virtual) => {
+    const device = virtual.device;
+    const send = device.sendReport.bind(device);
+    device.sendReport = (reportId, data) => {
+      const bytes = new Uint8Array(data.buffer ?? data, data.byteOffset ?? 0);
+      if (window.faultOn && bytes[0] === window.faultOn.command) {
+        virtual.inject(window.faultOn.fault, 0);
+        window.faultOn = null;
+      }
+      return send(reportId, data);
+    };
+  });
   const hid = {
     requestDevice: async (options) => (await servo).hid.requestDevice(options),
     getDevices: async () => (await servo).hid.getDevices(),
@@ -96,10 +111,16 @@ export async function pageWithServo(site) {
 
 export const servoMemory = (page) => page.evaluate(async () => Array.from((await window.virtualServo).memory()));
 
-// Clicks a command button and waits until the log holds `line` after the
-// lines it held before the click.
+// Clicks a command button, waits until the command has ended, and checks
+// that the log gained `line`; resolves to the lines it gained.
 export async function runCommand(page, button, line) {
   const before = (await logLines(page)).length;
   await page.click('#' + button);
+  await commandEnded(page);
   return (await waitForLine(page, line, before)).slice(before);
+}
+
+// The page marks the window busy from a command's click to its end.
+export async function commandEnded(page) {
+  await page.waitForFunction(() => !document.getElementById('Form1').hasAttribute('aria-busy'));
 }

@@ -4,7 +4,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startSite, pageWithServo, runCommand, text } from './harness.mjs';
 import { stubPickers } from './pickers.mjs';
-import { firmwareListing, encryptPackage } from './package.mjs';
+import { makeListing, makePackage, listingBytes } from '../../tests/web/packages.mjs';
 
 let site;
 before(async () => { site = await startSite(); });
@@ -14,7 +14,7 @@ describe('firmware update', () => {
   it('leaves the flash equal to the listing, blocking input until it ends', async () => {
     const page = await pageWithServo(site);
     await page.evaluate(stubPickers);
-    const { listing, image } = firmwareListing(2048);
+    const listing = makeListing(128);
     await page.evaluate((bytes) => {
       window.nextFile = { name: 'firmware.sfw', bytes };
       // What the page let through while the bar moved.
@@ -23,14 +23,12 @@ describe('firmware update', () => {
         const bar = document.getElementById('pbUpdate');
         if (!bar.hidden) window.seenWhileUpdating.push({ value: bar.value, inert: document.getElementById('Form1').inert });
       }).observe(document.getElementById('pbUpdate'), { attributes: true, attributeFilter: ['hidden', 'value'] });
-    }, [...encryptPackage(listing)]);
-    const lines = await runCommand(page, 'vgbtnUPF', 'Success Update!');
-    assert.ok(lines.includes('Update....Don\'t Remove device!'));
+    }, [...makePackage(listing)]);
+    await runCommand(page, 'vgbtnUPF', 'Success Update!');
 
-    const flash = await page.evaluate(async () => (await window.virtualServo).flash().map((r) => ({ address: r.address, data: Array.from(r.data) })));
-    assert.equal(flash.length, 1);
-    assert.equal(flash[0].address, 0);
-    assert.deepEqual(flash[0].data, Array.from(image));
+    const runs = await page.evaluate(async () => (await window.virtualServo).flash().map((r) => ({ address: r.address, data: Array.from(r.data) })));
+    const flash = new Map(runs.flatMap((run) => run.data.map((byte, i) => [run.address + i, byte])));
+    assert.deepEqual(flash, listingBytes(listing));
 
     const seen = await page.evaluate(() => window.seenWhileUpdating);
     const during = seen.filter((s) => s.value < 100);

@@ -36,7 +36,9 @@ function setPending(pending) {
 }
 
 function show(state) {
-  if (!state) return;
+  // The adapters already allowed arrive while the core loads, before the
+  // editor is drawn; it starts from the state then.
+  if (!state || !ui.editor) return;
   ui.state = state;
   ui.editor.show(state);
   showConnection(state.connected);
@@ -71,6 +73,9 @@ function messageOf(error) {
 async function command(run) {
   if (ui.busy || ui.state?.updating) return;
   ui.busy = true;
+  // Shown on the window for the pointer, and for tests to know when a
+  // command has ended.
+  $('Form1').setAttribute('aria-busy', 'true');
   try {
     await ui.editor.takeTyping();
     await run();
@@ -78,6 +83,7 @@ async function command(run) {
     await tell(messageOf(error));
   } finally {
     ui.busy = false;
+    $('Form1').removeAttribute('aria-busy');
     ui.virtual?.keep();
   }
 }
@@ -100,6 +106,7 @@ const commands = {
     if (!file) return;
     const { state } = await ui.core.open(file.bytes);
     show(state);
+    ui.fileName = file.name;
     ui.status.showFile(file.name);
     setPending(false);
   },
@@ -143,7 +150,7 @@ const commands = {
 };
 
 function noteBackup(result) {
-  if (result.backup?.name) ui.status.showBackup(result.backup.name);
+  if (result.backup) ui.status.showBackup(result.backup);
   else if (result.status === 'backupFailed') ui.status.showBackupFailed(result.problem ?? '');
 }
 
@@ -267,6 +274,7 @@ async function start() {
     step: async (entry, steps) => { setPending(true); return ui.core.step(entry.id, steps); },
   });
   show(ui.core.state());
+  offerUdevRuleOnce(ui.core.state());
   $('vgbtnRead').focus();
   document.documentElement.dataset.ready = 'true';
   performance.mark('servoprog-ready');
