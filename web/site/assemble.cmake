@@ -1,32 +1,19 @@
 # Run by the web_site target (cmake -P): copies the page, the art, the udev
-# rule and the modules into SITE, then writes SITE/sw.js from sw.js.in with
-# the list of every file it copied and a version that changes with any
-# file's bytes, so a browser replaces its cached copy when the site changes.
+# rule and the modules into SITE, bundles the page (bundle.mjs), then writes
+# SITE/sw.js from sw.js.in with the list of every file in the site and a
+# version that changes with any file's bytes, so a browser replaces its
+# cached copy when the site changes.
 file(REMOVE_RECURSE ${SITE})
-file(MAKE_DIRECTORY ${SITE}/js ${SITE}/css ${SITE}/art)
-file(COPY ${SOURCE}/manifest.webmanifest DESTINATION ${SITE})
+file(MAKE_DIRECTORY ${SITE}/js ${SITE}/css ${SITE}/art ${SITE}/wasm)
+file(COPY ${SOURCE}/index.html ${SOURCE}/manifest.webmanifest DESTINATION ${SITE})
 file(COPY ${SOURCE}/css/ DESTINATION ${SITE}/css)
 file(GLOB scripts ${SOURCE}/js/*.js)
 file(COPY ${scripts} DESTINATION ${SITE}/js)
 if(MODULES)
   file(COPY ${MODULES} DESTINATION ${SITE}/wasm)
 endif()
+file(COPY ${RULES} DESTINATION ${SITE})
 
-# The page's modules and the core's are fetched at once rather than one
-# import level after another; the virtual servo's only when it is plugged.
-file(GLOB preloaded RELATIVE ${SITE} ${SITE}/js/*.js ${SITE}/wasm/*.mjs ${SITE}/wasm/*.wasm)
-list(FILTER preloaded EXCLUDE REGEX "virtual|emulator")
-set(links "")
-foreach(f IN LISTS preloaded)
-  if(f MATCHES "\\.wasm$")
-    string(APPEND links "<link rel=\"preload\" href=\"${f}\" as=\"fetch\" type=\"application/wasm\" crossorigin>\n")
-  else()
-    string(APPEND links "<link rel=\"modulepreload\" href=\"${f}\">\n")
-  endif()
-endforeach()
-file(READ ${SOURCE}/index.html page)
-string(REPLACE "<!-- @PRELOADS@ -->\n" "${links}" page "${page}")
-file(WRITE ${SITE}/index.html "${page}")
 # The artwork names the window's display face; Qt maps it to a stand-in
 # (app/theme.cpp), a browser needs the stand-ins in the SVG itself: the same
 # ones as the page's CSS (--display).
@@ -38,7 +25,8 @@ foreach(art IN LISTS ART)
          svg "${svg}")
   file(WRITE ${SITE}/art/${name} "${svg}")
 endforeach()
-file(COPY ${RULES} DESTINATION ${SITE})
+
+execute_process(COMMAND ${NODE} ${SOURCE}/bundle.mjs ${SITE} COMMAND_ERROR_IS_FATAL ANY)
 
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(SORT files)
