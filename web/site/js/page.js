@@ -142,7 +142,7 @@ const commands = {
     if (ui.pending && !(await ask('The editor holds values that are neither written to the servo nor saved to a file.\nLeave without saving them?')))
       return;
     ui.pending = false;
-    await ui.core.release?.();
+    ui.core.close();
     window.close();
     // A tab the user opened cannot be closed by its page.
     ui.status.showNote('servoprog has let go of the adapter: close this tab to leave.', 8);
