@@ -1,0 +1,29 @@
+// After the first visit the service worker has the whole site: the page
+// loads and runs the virtual servo with the server gone.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { startSite, waitForLine, patience } from './harness.mjs';
+
+describe('offline', () => {
+  it('reloads with no server once the service worker is installed', async () => {
+    const site = await startSite();
+    try {
+      const context = await site.browser.createBrowserContext();
+      const page = await context.newPage();
+      page.setDefaultTimeout(patience);
+      await page.goto(site.origin + '/?emulate');
+      await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      // It takes the page over once active (clients.claim).
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      await site.stopServing();
+      await page.reload();
+      await page.waitForFunction(() => document.documentElement.dataset.ready);
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.ready), 'true');
+      await waitForLine(page, 'Servo plug-in!');
+      assert.equal(await page.$eval('#imgFamilyABack', (img) => img.complete && img.naturalWidth > 0), true);
+    } finally {
+      await site.close();
+    }
+  });
+});
