@@ -106,7 +106,7 @@ std::vector<std::uint8_t> firmwarePackageKey() {
 
 }  // namespace
 
-CoreSession::CoreSession() : update_(programmer_.updateLink(), log_, timer_, host_, firmwarePackageKey()) {
+CoreSession::CoreSession() : update_(programmer_.updateLink(), log_, timer_, host_, progress_, firmwarePackageKey()) {
     controller_.start();
 }
 
@@ -226,23 +226,20 @@ std::string CoreSession::safeWriteJson(const SafeWriteRequest& request, const Pa
 
 std::string CoreSession::open(std::span<const std::uint8_t> file) {
     const WorkFile chosen("open.svo", file);
-    view_.openAnswer = chosen.path().string();
-    programmer_.open();
+    programmer_.open(chosen.path().string());
     return "{}";
 }
 
 std::string CoreSession::save() {
     const WorkFile chosen("save.svo");
-    view_.saveAnswer = chosen.path().string();
-    programmer_.save();
+    programmer_.save(chosen.path().string());
     return JsonText().beginObject().key("bytes").bytes(chosen.bytes()).endObject().text();
 }
 
 std::string CoreSession::update(std::span<const std::uint8_t> package, const std::string& keyHex) {
-    const auto key = keyHex.empty() ? std::optional(firmwarePackageKey()) : cipher::ParsePackageKey(keyHex);
-    if (!key) throw std::invalid_argument("A package key is 32, 48 or 64 hexadecimal digits");
+    const auto key = keyHex.empty() ? firmwarePackageKey() : cipher::parsePackageKey(keyHex);
     const WorkFile chosen("package.sfw", package);
-    update_.setPackageKey(*key);
+    update_.setPackageKey(key);
     host_.package = PackageChoice{chosen.path()};
     const UpdateResult result = update_.run();
     return JsonText()

@@ -75,6 +75,7 @@ private:
     PagePollTimer timer_;
     PageBackups backups_;
     PageUpdateHost host_;
+    PageProgress progress_{log_};
     Programmer programmer_{controller_, view_, log_, timer_, clock_};
     AdapterEvents routed_{controller_, programmer_};
     FirmwareUpdate update_;

@@ -58,11 +58,10 @@ KeptBackup PageBackups::keep(const ParameterImage& image, const ServoInfo& servo
     return KeptBackup{answer.get()};
 }
 
-void PageUpdateHost::showProgress(int percent, MessageLog& log) {
-    UpdateHost::showProgress(percent, log);
-    pageProgress(percent);
+void PageProgress::progress(const UpdateProgress& event) {
+    if (event.phase == UpdateProgress::Phase::Failed) return;
+    showInLog(event, log_);
+    pageProgress(event.phase == UpdateProgress::Phase::Done ? 100 : event.percent);
 }
-
-void PageUpdateHost::showAllSent() { pageProgress(100); }
 
 }  // namespace servoprog

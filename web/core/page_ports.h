@@ -9,6 +9,7 @@
 #pragma once
 
 #include "firmware/firmware_update.h"
+#include "firmware/update_progress.h"
 #include "link/backup_port.h"
 #include "link/ports.h"
 #include "link/programmer_view.h"
@@ -33,22 +34,14 @@ public:
     void stop() override;
 };
 
-// The page chooses files before it calls Open or Save: the answer is the
-// file the core module's glue has just put the bytes in, or is to read them
-// from.
 class PageView final : public ProgrammerView {
 public:
     void showConnection(bool connected) override { connected_ = connected; }
     void showFamilyAPage() override {}
     // core.js reads the whole state after every call.
     void showSettings() override {}
-    std::optional<std::string> chooseOpenFile() override { return std::exchange(openAnswer, std::nullopt); }
-    std::optional<std::string> chooseSaveFile() override { return std::exchange(saveAnswer, std::nullopt); }
 
     bool connected() const { return connected_; }
-
-    std::optional<std::string> openAnswer;
-    std::optional<std::string> saveAnswer;
 
 private:
     bool connected_ = false;
@@ -65,10 +58,19 @@ public:
 class PageUpdateHost final : public UpdateHost {
 public:
     std::optional<PackageChoice> choosePackage() override { return std::exchange(package, std::nullopt); }
-    void showProgress(int percent, MessageLog& log) override;
-    void showAllSent() override;
 
     std::optional<PackageChoice> package;
+};
+
+// The update's progress: the log's last line as the system shows it, and the
+// page's bar, full once all is sent.
+class PageProgress final : public ProgressPort {
+public:
+    explicit PageProgress(MessageLog& log) : log_(log) {}
+    void progress(const UpdateProgress& event) override;
+
+private:
+    MessageLog& log_;
 };
 
 }  // namespace servoprog
