@@ -58,6 +58,20 @@ using namespace servoprog;
 
 namespace {
 
+// The poll timer's timeout, come now rather than after its 300 ms.
+void pollOnce(QWidget& form) {
+    auto* timer = form.findChild<QTimer*>("tmr1");
+    QVERIFY(timer != nullptr);
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+}
+
+// The update started as its button's shortcut starts it: a click of the button.
+void startUpdate(QWidget& form) {
+    auto* button = form.findChild<QAbstractButton*>("vgbtnUPF");
+    QVERIFY(button != nullptr);
+    button->click();
+}
+
 struct Box {
     QString title, message;
     bool operator==(const Box&) const = default;
@@ -150,7 +164,7 @@ class WindowTest : public QObject {
     // The event loop's first turn delivers the adapter, one tick finds the servo.
     void plugInServo() {
         QCoreApplication::processEvents();
-        rig->form->tmr1Timer();
+        pollOnce(*rig->form);
     }
     void type(QDoubleSpinBox* edit, const char* text) {
         edit->selectAll();
@@ -469,7 +483,7 @@ kScreen, kScreen);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 300);
 
-        rig->form->tmr1Timer();
+        pollOnce(*rig->form);
         QCOMPARE(log().last(), "Servo plug-in!");
         QCOMPARE(text("cxlblFirm"), "Firmware: V010A03");
         QCOMPARE(text("cxlblServoName"), "Servo Name: QEN VSERVO01");
@@ -478,7 +492,7 @@ kScreen, kScreen);
         QCOMPARE(text("lbl2"), "Servo Angle: 120");
 
         rig->emulator.servo().setServoPresent(false);
-        rig->form->tmr1Timer();
+        pollOnce(*rig->form);
         QCOMPARE(log().last(), "Servo remove!");
         QCOMPARE(text("lbl2"), "Servo Angle: 120");
     }
@@ -498,7 +512,7 @@ kScreen, kScreen);
         QCoreApplication::processEvents();
         QCOMPARE(log(), QStringList({"Adapter plug-in!", "Info:Virtual Servo Adapter"}));
         QVERIFY(child<QTimer>("tmr1")->isActive());
-        rig->form->tmr1Timer();
+        pollOnce(*rig->form);
         QCOMPARE(log().last(), "Servo plug-in!");
     }
 
@@ -725,7 +739,7 @@ kScreen, kScreen);
         TForm1 form(emulator.controller(), clock);
         form.show();
         QCoreApplication::processEvents();
-        form.tmr1Timer();
+        pollOnce(form);
 
         QString name, chosenFilter;
         QStringList offered;
@@ -1692,9 +1706,9 @@ kScreen, kScreen);
             click("vgbtnRead");
         } else if (action == "replug") {
             rig->emulator.servo().setServoPresent(false);
-            rig->form->tmr1Timer();
+            pollOnce(*rig->form);
             rig->emulator.servo().setServoPresent(true);
-            rig->form->tmr1Timer();
+            pollOnce(*rig->form);
             QCOMPARE(log().last(), "Servo plug-in!");
         } else if (action == "write") {
             click("vgbtnWrite");
@@ -1979,7 +1993,7 @@ kScreen, kScreen);
                     Qt::LeftButton, type);
         };
         // As a shortcut would start it, with the list still open.
-        rig->form->imgUPFClick();
+        startUpdate(*rig->form);
         QCoreApplication::processEvents();
 
         QCOMPARE(log().last(), "Success Update!");
@@ -2088,7 +2102,7 @@ kScreen, kScreen);
         child<QWidget>("pbUpdate")->installEventFilter(&bar);
         QString seen;
         QTimer::singleShot(0, rig->form.get(), [&] { seen = log().last(); });
-        rig->form->imgUPFClick();
+        startUpdate(*rig->form);
 
         QCOMPARE(log().last(), "Success Update!");
         QCOMPARE(write.paints, writeButton);
