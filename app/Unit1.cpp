@@ -99,8 +99,6 @@ void TForm1::setAsker(Asker asker) {
 
 TForm1::~TForm1() {
     FormDestroy();
-    jv1.setOnArrival(nullptr);
-    jv1.setOnDeviceUnplug(nullptr);
 }
 
 namespace {
@@ -131,7 +129,7 @@ void TForm1::connectHandlers() {
     connect(img1, &Picture::dragged, this, &TForm1::img1MouseDown);
     connect(img2, &Picture::dragged, this, &TForm1::img1MouseDown);
     route(img2, &Picture::clicked, &TForm1::img2Click);
-    route(img2, &Picture::doubleClicked, &TForm1::img2DblClick);
+    route(img2, &Picture::doubleClicked, &TForm1::img2Click);
     route(img7, &Picture::clicked, &TForm1::img7Click);
     route(img8, &Picture::clicked, &TForm1::img8Click);
     route(vgscn1->read, &QAbstractButton::clicked, &TForm1::imgReadClick);
@@ -150,8 +148,7 @@ void TForm1::connectHandlers() {
 // The controller's first enumeration waits for the event loop, so devices
 // that are already plugged in arrive the way later ones do.
 void TForm1::watchController() {
-    jv1.setOnArrival([this](const std::shared_ptr<HidDevice>& device) { jv1Arrival(device); });
-    jv1.setOnDeviceUnplug([this](const std::shared_ptr<HidDevice>& device) { jv1DeviceUnplug(device); });
+    adapterEvents_ = std::make_unique<AdapterEvents>(jv1, *programmer_);
     if (jv1.eventFd() >= 0) {
         hotPlug_ = new QSocketNotifier(jv1.eventFd(), QSocketNotifier::Read, this);
         connect(hotPlug_, &QSocketNotifier::activated, this, [this] { runGuarded([this] { jv1.processPendingEvents(); }); });
@@ -255,7 +252,6 @@ void TForm1::img1MouseDown(Qt::MouseButton) {
 }
 
 void TForm1::img2Click() { openLink(settings::Link::Home); }
-void TForm1::img2DblClick() { openLink(settings::Link::Home); }
 void TForm1::img7Click() { openLink(settings::Link::Community); }
 void TForm1::img8Click() { openLink(settings::Link::Videos); }
 
@@ -374,9 +370,6 @@ void TForm1::imgSaveClick() {
 void TForm1::tmr1Timer() {
     edits_->whileShowing([this] { programmer_->pollTick(); });
 }
-
-void TForm1::jv1Arrival(const std::shared_ptr<HidDevice>& device) { programmer_->adapterArrived(device); }
-void TForm1::jv1DeviceUnplug(const std::shared_ptr<HidDevice>& device) { programmer_->adapterUnplugged(device); }
 
 void TForm1::imgUPFClick() {
     update_->setPackageKey(packageKey());

@@ -65,27 +65,6 @@ public:
     servoprog::Programmer& programmer() { return *programmer_; }
     bool updateRunning() const { return update_->running(); }
 
-    // Handlers, named after their control and event.
-    void FormCreate();
-    void FormDestroy();
-    void img1MouseDown(Qt::MouseButton button);
-    void img2Click();
-    void img2DblClick();
-    void img7Click();
-    void img8Click();
-    void imgReadClick();
-    void img5Click();
-    void imgOpenClick();
-    void imgSaveClick();
-    void imgUPFClick();
-    void imgExitClick();
-    void tmr1Timer();
-    void jv1Arrival(const std::shared_ptr<servoprog::HidDevice>& device);
-    void jv1DeviceUnplug(const std::shared_ptr<servoprog::HidDevice>& device);
-    // "Restore this backup" on the banner's backup note: asks first, then
-    // writes the backup's bytes back exactly and verifies them.
-    void restoreBackup(const QString& path);
-
     // ProgrammerView
     void showConnection(bool connected) override;
     void showFamilyAPage() override;
@@ -117,6 +96,24 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Handlers, named after their control and event; each forwards to the core.
+    void FormCreate();
+    void FormDestroy();
+    void img1MouseDown(Qt::MouseButton button);
+    void img2Click();
+    void img7Click();
+    void img8Click();
+    void imgReadClick();
+    void img5Click();
+    void imgOpenClick();
+    void imgSaveClick();
+    void imgUPFClick();
+    void imgExitClick();
+    void tmr1Timer();
+    // "Restore this backup" on the banner's backup note: asks first, then
+    // writes the backup's bytes back exactly and verifies them.
+    void restoreBackup(const QString& path);
+
     void buildLayout();
     void buildFamilyAPage(QWidget* page);
     void buildFamilyBPage(QWidget* page);
@@ -162,6 +159,8 @@ private:
     std::unique_ptr<LogPanePort> log_;
     std::unique_ptr<TimerPort> pollTimer_;
     std::unique_ptr<servoprog::Programmer> programmer_;
+    // The controller's arrivals and unplugs go to the Programmer while the window lives.
+    std::unique_ptr<servoprog::AdapterEvents> adapterEvents_;
     std::unique_ptr<UpdateProgressView> progress_;
     std::unique_ptr<servoprog::FirmwareUpdate> update_;
     // Declared after the Programmer: they read its settings.

@@ -12,7 +12,9 @@
 #include "cipher/package_key.h"
 #include "devices/devices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTimer>
 
 #include "scratch_folder.h"
 
@@ -77,10 +79,10 @@ void WindowUpdate(benchmark::State& state) {
             form.show();
             // The adapter arrives with the first turn of events, a tick finds the servo.
             QCoreApplication::processEvents();
-            form.tmr1Timer();
+            QMetaObject::invokeMethod(form.findChild<QTimer*>("tmr1"), "timeout");
             QCoreApplication::processEvents();
             state.ResumeTiming();
-            form.imgUPFClick();
+            form.findChild<QAbstractButton*>("vgbtnUPF")->click();
             QCoreApplication::processEvents();
             state.PauseTiming();
             const QStringList lines = form.findChild<LogPane*>("cxm1")->lines();
