@@ -5,7 +5,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 
-set(folders app backups base cipher cli device devices emulator files firmware hidraw link params)
+set(folders app backups base cipher cli device devices emulator files firmware hidraw link params webhid)
 
 # A folder's target is the library its CMakeLists.txt adds first.
 foreach(folder IN LISTS folders)
