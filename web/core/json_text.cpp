@@ -1,8 +1,9 @@
 #include "json_text.h"
 
+#include "params/decimal_text.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace servoprog {
 
@@ -67,11 +68,7 @@ JsonText& JsonText::value(std::string_view text) {
 JsonText& JsonText::value(double number) {
     if (!std::isfinite(number)) return null();
     separate();
-    // The shorter form where it reads back as the same double.
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.15g", number);
-    if (std::strtod(digits, nullptr) != number) std::snprintf(digits, sizeof digits, "%.17g", number);
-    text_ += digits;
+    text_ += shortestText(number);
     return *this;
 }
 
