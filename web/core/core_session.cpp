@@ -150,7 +150,7 @@ std::string CoreSession::registryJson() {
 }
 
 std::string CoreSession::stateJson() const {
-    const Settings settings = currentSettings(programmer_);
+    const Settings& settings = programmer_.settings();
     JsonText json;
     json.beginObject().key("settings").beginObject();
     for (const Setting& entry : settingRegistry()) json.key(entry.control).value(settings[entry.id]);
@@ -187,7 +187,7 @@ void CoreSession::adapterRemoved(int handle) { controller_.removed(handle); }
 
 void CoreSession::pollTick() { programmer_.pollTick(); }
 
-void CoreSession::change(const std::string& id, double value) { changeSetting(programmer_, settingById(id).id, value); }
+void CoreSession::change(const std::string& id, double value) { programmer_.changeSetting(settingById(id).id, value); }
 
 void CoreSession::enter(const std::string& id, double typed) { enterSetting(programmer_, settingById(id).id, typed); }
 

@@ -25,10 +25,6 @@ ServoInfoText servoInfoText(const Programmer& programmer) {
             lines.familyB.name, lines.familyB.manufacture, lines.familyB.firmware};
 }
 
-Settings currentSettings(const Programmer& programmer) { return programmer.settings(); }
-
-void changeSetting(Programmer& programmer, SettingId id, double value) { programmer.changeSetting(id, value); }
-
 void enterSetting(Programmer& programmer, SettingId id, double typed) {
     programmer.changeSetting(id, enteredValue(level(id), programmer.settings()[id], typed));
 }

@@ -1,7 +1,5 @@
-// Every read and change of the Programmer's editable values and servo
-// information lines that the browser edition makes, in one place, so the
-// page's names for them (the form's control and label names) meet the
-// Programmer's in this file only.
+// The servo information lines under the page's names for their labels, and
+// the overload levels' typing and spinning as their spin edits have them.
 #pragma once
 
 #include "link/programmer.h"
@@ -18,14 +16,6 @@ struct ServoInfoText {
 };
 
 ServoInfoText servoInfoText(const Programmer& programmer);
-
-// What both editor pages hold now, with what their value labels show.
-Settings currentSettings(const Programmer& programmer);
-
-// A change as the setting's control makes it, with every consequence
-// (withChange, setting_rules.h). Throws as withChange does; nothing changes
-// then.
-void changeSetting(Programmer& programmer, SettingId id, double value);
 
 // An overload level typed into its spin edit: refused outside the user range
 // (nothing changes), else the value the servo keeps of it; the text shown of
