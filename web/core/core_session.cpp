@@ -130,6 +130,12 @@ std::string CoreSession::registryJson() {
             .key("words").beginArray();
         for (const std::string_view word : entry.words) json.value(word);
         json.endArray()
+            .key("shown").beginObject()
+            .key("times").value(entry.shown.times)
+            .key("per").value(entry.shown.per)
+            .key("decimals").value(entry.shown.decimals)
+            .key("suffix").value(entry.shown.suffix)
+            .endObject()
             .key("label").beginObject()
             .key("control").value(entry.label.control)
             .key("prefix").value(entry.label.prefix)

@@ -36,6 +36,9 @@ describe('plug-in and Read', () => {
     assert.equal(await text(page, 'lbl2'), 'Servo Angle: ' + memory[at.angle]);
     const name = String.fromCharCode(...memory.slice(at.name, at.name + 8).filter((c) => c !== 0));
     assert.match(await text(page, 'cxlblServoName'), new RegExp(`^Servo Name: .*${name}$`));
+    // The spin edits as the window writes them: one decimal, then the unit.
+    assert.match(await value(page, 'edtL1Time'), /^\d+\.\d S$/);
+    assert.match(await value(page, 'edtL1PWM'), /^\d+\.\d %$/);
     assert.equal(await page.$eval('#imgConn', (e) => e.hidden), false);
     assert.equal(await page.$eval('#imgNoConn', (e) => e.hidden), true);
     assert.deepEqual(page.errors, []);

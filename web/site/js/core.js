@@ -32,6 +32,7 @@
 //   core.registry()     sync: [{id, page: 'A'|'B', name, control, caption,
 //                         kind: 'range'|'flag'|'choice'|'levelTime'|'levelPower',
 //                         min, max, step, initial, unit, decimals, words,
+//                         shown: {times, per, decimals, suffix},
 //                         label: {control, prefix, caption},
 //                         disabledWhile: {id, checked} | null}]
 //                       `id` is the control's name (rztrAngle, ck1 ...): unique

@@ -170,11 +170,10 @@ export class Editor {
 }
 
 // A spin edit's text, as the registry's `shown` says (value * times / per
-// with its decimals, then its suffix). Without it: one decimal and the unit,
-// as the window's spin edits show their values.
+// with its decimals, then its suffix), as the window's spin edits show it.
 function shownText(entry, value) {
-  const shown = entry.shown ?? { times: 1, per: 1, decimals: 1, suffix: ' ' + entry.unit.toUpperCase() };
-  return ((Number(value) * (shown.times ?? 1)) / (shown.per ?? 1)).toFixed(shown.decimals) + shown.suffix;
+  const { times, per, decimals, suffix } = entry.shown;
+  return ((Number(value) * times) / per).toFixed(decimals) + suffix;
 }
 
 // The number in a spin edit's text, its unit left off ("2.3 S", "2.3", "2,3");
