@@ -80,7 +80,7 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
         edits_->whileEditing([&] { programmer_->changeSetting(id, value); });
     });
     connectHandlers();
-    keyboard::setTabOrder(*this);
+    keyboard::setTabOrder(*this, *cxm1);
     control_help::describe(*this);
     FormCreate();
     vgscn1->read->setFocus();

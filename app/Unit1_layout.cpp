@@ -1,4 +1,6 @@
 // Where every control of the main window sits, in the window's own pixels.
+// The settings' controls are made in reading order, which is the Tab order
+// (keyboard.h).
 // Positions follow the form: the outer page stack starts 8 px left of the
 // window and runs past its right and bottom edges, and the inner stack starts
 // 8 px left of the lower panel, so the window clips both.
@@ -173,7 +175,6 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.ckInv = checkBox(p, "ckInv", {368, 80}, 115, &heading);
     a.ckNB = checkBox(p, "ckNB", {368, 104}, 115, &heading);
     a.ckSSR = checkBox(p, "ckSSR", {368, 128}, 115, &heading);
-    a.ckOLpro = checkBox(p, "ckOLpro", {48, 216}, 137, &heading);
 
     a.lbl7 = label(p, "lbl7", "Lose PPM Protect", {368, 152}, &heading);
     a.cbbLostPPM = new QComboBox(p);
@@ -183,14 +184,15 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     // face, which it gets here already, so that no face is loaded for nothing.
     a.cbbLostPPM->setFont(theme::displayFont(13));
 
+    a.ckOLpro = checkBox(p, "ckOLpro", {48, 216}, 137, &heading);
     a.lbl8 = label(p, "lbl8", "Level 1: ", {48, 248}, &heading);
     a.lbl9 = label(p, "lbl9", "Level 2: ", {48, 272}, &heading);
     a.lbl10 = label(p, "lbl10", "Level 3: ", {48, 296}, &heading);
     a.edtL1Time = spinEdit(p, "edtL1Time", {120, 244}, heading);
-    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, heading);
-    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, heading);
     a.edtL1PWM = spinEdit(p, "edtL1PWM", {216, 244}, heading);
+    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, heading);
     a.edtL2PWM = spinEdit(p, "edtL2PWM", {216, 268}, heading);
+    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, heading);
     a.edtL3PWM = spinEdit(p, "edtL3PWM", {216, 292}, heading);
 
     a.cxgrpbx2 = new QGroupBox(p);

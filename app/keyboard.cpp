@@ -1,31 +1,39 @@
 #include "keyboard.h"
 
+#include "command_column.h"
+
+#include "params/setting_registry.h"
+
 #include <QWidget>
 
-namespace keyboard {
+#include <algorithm>
+#include <vector>
 
-void setTabOrder(QWidget& window) {
-    static constexpr const char* kOrder[] = {
-        "vgbtnRead", "vgbtnWrite", "vgbtnOpen", "vgbtnSave", "vgbtnUPF", "vgbtnExit",
-        "rztrAngle", "rztrNeutral", "rztrPWM", "rztrDamping", "rztrSensi",
-        "ckSoftStart", "ckInv", "ckNB", "ckSSR", "cbbLostPPM",
-        "ckOLpro", "edtL1Time", "edtL1PWM", "edtL2Time", "edtL2PWM", "edtL3Time", "edtL3PWM",
-        "rztr2", "rztr3", "ck1",
-        "cxm1",
-    };
-    QWidget* previous = nullptr;
-    QWidget* first = nullptr;
-    for (const char* name : kOrder) {
-        auto* widget = window.findChild<QWidget*>(name);
-        if (widget == nullptr) {
-            qWarning("keyboard: the window has no control %s", name);
-            continue;
-        }
-        if (previous != nullptr) QWidget::setTabOrder(previous, widget);
-        if (first == nullptr) first = widget;
-        previous = widget;
+namespace keyboard {
+namespace {
+
+bool showsASetting(const QWidget& widget) {
+    const auto& registry = servoprog::settingRegistry();
+    return std::ranges::any_of(registry, [&](const auto& entry) {
+        return widget.objectName() == QLatin1String(entry.control.data(), entry.control.size());
+    });
+}
+
+}  // namespace
+
+void setTabOrder(QWidget& window, QWidget& log) {
+    // Until it is reordered, Qt's focus chain holds the widgets in the order
+    // they were made.
+    std::vector<QWidget*> commands, settings;
+    for (QWidget* widget = window.nextInFocusChain(); widget != &window; widget = widget->nextInFocusChain()) {
+        if (qobject_cast<CommandButton*>(widget)) commands.push_back(widget);
+        if (showsASetting(*widget)) settings.push_back(widget);
     }
-    if (previous != nullptr && first != nullptr) QWidget::setTabOrder(previous, first);
+    std::vector<QWidget*> order = commands;
+    order.insert(order.end(), settings.begin(), settings.end());
+    order.push_back(&log);
+    order.push_back(order.front());
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace keyboard
