@@ -1,7 +1,7 @@
 // One entry per setting of both editor pages: everything the window, servoctl
 // and the codec need to know about it besides its place in a layout, its
-// bytes in the image included. Adding a setting is an entry here (its
-// SettingId its typed name) and its place in each layout.
+// bytes in the image included. Adding a setting is an entry here, with its
+// SettingId (settings.h) as its typed name, and its place in each layout.
 #pragma once
 
 #include "parameter_image.h"
