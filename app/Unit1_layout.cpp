@@ -1,6 +1,11 @@
 // Where every control of the main window sits, in the window's own pixels.
-// The settings' controls are made in reading order, which is the Tab order
-// (keyboard.h).
+//
+// The order the controls are made in is the window's Tab order, Qt's default:
+// the settings' controls in reading order (each group top to bottom, left
+// group first, each page in turn), then the log, then the command column from
+// Read to Exit, and from there round to the settings. Hidden and disabled
+// controls (the other family's page, the overload levels while protection is
+// off) are passed over.
 // Positions follow the form: the outer page stack starts 8 px left of the
 // window and runs past its right and bottom edges, and the inner stack starts
 // 8 px left of the lower panel, so the window clips both.
@@ -121,12 +126,6 @@ void TForm1::buildLayout() {
     imgConn->hide();
     status_ = new StatusLine(img2);
 
-    cxm1 = new LogPane("cxm1", tsMain);
-    cxm1->setGeometry(440, 64, 241, 121);
-    cxm1->setFont(theme::font(theme::logFace, 11));
-    // The form's design-time line "cxm1" is left out: FormCreate clears the
-    // log before it could show, and laying it out loads the log's face.
-
     const QFont caption = theme::displayFont(13);
     cxlbl3 = label(tsMain, "cxlbl3", "Programming Software V1.0", {516, 40}, &caption);
 
@@ -136,6 +135,12 @@ void TForm1::buildLayout() {
     buildFamilyAPage(tsFamilyA);
     buildFamilyBPage(tsFamilyB);
     cxpgcntrl1->setCurrentWidget(tsFamilyA);
+
+    cxm1 = new LogPane("cxm1", tsMain);
+    cxm1->setGeometry(440, 64, 241, 121);
+    cxm1->setFont(theme::font(theme::logFace, 11));
+    // The form's design-time line "cxm1" is left out: FormCreate clears the
+    // log before it could show, and laying it out loads the log's face.
 
     vgscn1 = new CommandColumn(rzpnl1);
     vgscn1->setGeometry(544, 40, 105, 313);
