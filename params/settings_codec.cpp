@@ -10,6 +10,7 @@ namespace servoprog {
 namespace {
 
 using Id = SettingId;
+using Page = SettingPage;
 
 // What `field` reads in `image`; not for PulseRange, which the rule reads.
 double read(const ImageField& field, const ParameterImage& image) {
@@ -88,8 +89,7 @@ bool isLevel(const Setting& entry) {
     return entry.kind == SettingKind::LevelTime || entry.kind == SettingKind::LevelPower;
 }
 
-// What the walks leave to the rules: the pulse range, and the levels while
-// overload protection is off.
+// What the walks below leave to these rules.
 bool leftToRules(const Setting& entry, bool overload) {
     return entry.image.coding == Coding::PulseRange || (isLevel(entry) && !overload);
 }
@@ -98,15 +98,15 @@ bool leftToRules(const Setting& entry, bool overload) {
 // did, and a mode box's change rescales the angle: so the pulse range goes
 // first, then every other setting in registry order, the angle read from the
 // image having the last word. No other change touches another setting.
-void show(SettingPage page, Settings& settings, const ParameterImage& image) {
-    if (page == SettingPage::FamilyA) showPulseRange(settings, image);
+void show(Page page, Settings& settings, const ParameterImage& image) {
+    if (page == Page::FamilyA) showPulseRange(settings, image);
     for (const Setting* entry : settingsOf(page))
         if (!leftToRules(*entry, image.flag(FLAG_OVERLOAD)))
             settings = withChange(settings, entry->id, read(entry->image, image));
 }
 
-void store(SettingPage page, const Settings& settings, ParameterImage& image) {
-    if (page == SettingPage::FamilyA) storePulseRange(settings, image);
+void store(Page page, const Settings& settings, ParameterImage& image) {
+    if (page == Page::FamilyA) storePulseRange(settings, image);
     for (const Setting* entry : settingsOf(page))
         if (!leftToRules(*entry, settings.checked(Id::Overload))) write(entry->image, settings[entry->id], image);
 }
@@ -129,21 +129,10 @@ std::vector<ImageBits> fieldBits(const ImageField& field) {
 
 }  // namespace
 
-void ShowFamilyAParameters(Settings& settings, const ParameterImage& image) {
-    show(SettingPage::FamilyA, settings, image);
-}
-
-void StoreFamilyAParameters(const Settings& settings, ParameterImage& image) {
-    store(SettingPage::FamilyA, settings, image);
-}
-
-void ShowFamilyBParameters(Settings& settings, const ParameterImage& image) {
-    show(SettingPage::FamilyB, settings, image);
-}
-
-void StoreFamilyBParameters(const Settings& settings, ParameterImage& image) {
-    store(SettingPage::FamilyB, settings, image);
-}
+void ShowFamilyAParameters(Settings& settings, const ParameterImage& image) { show(Page::FamilyA, settings, image); }
+void StoreFamilyAParameters(const Settings& settings, ParameterImage& image) { store(Page::FamilyA, settings, image); }
+void ShowFamilyBParameters(Settings& settings, const ParameterImage& image) { show(Page::FamilyB, settings, image); }
+void StoreFamilyBParameters(const Settings& settings, ParameterImage& image) { store(Page::FamilyB, settings, image); }
 
 std::vector<ImageBits> ownedBits(const Setting& entry, const std::vector<Setting>& registry) {
     std::vector<ImageBits> bits = fieldBits(entry.image);
