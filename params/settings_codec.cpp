@@ -4,7 +4,6 @@
 #include "setting_rules.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace servoprog {
 namespace {
@@ -138,7 +137,10 @@ std::vector<ImageBits> ownedBits(const Setting& entry, const std::vector<Setting
     std::vector<ImageBits> bits = fieldBits(entry.image);
     if (entry.id == Id::Overload)
         for (const Setting& level : registry)
-            if (isLevel(level)) std::ranges::copy(fieldBits(level.image), std::back_inserter(bits));
+            if (isLevel(level)) {
+                const auto levelBits = fieldBits(level.image);
+                bits.insert(bits.end(), levelBits.begin(), levelBits.end());
+            }
     return bits;
 }
 
