@@ -5,7 +5,6 @@
 #include "command_column.h"
 #include "control_help.h"
 #include "first_paint.h"
-#include "keyboard.h"
 #include "log_pane.h"
 #include "picture.h"
 #include "ports.h"
@@ -80,7 +79,6 @@ TForm1::TForm1(HidController& controller, Clock& clock, QWidget* parent)
         edits_->whileEditing([&] { programmer_->changeSetting(id, value); });
     });
     connectHandlers();
-    keyboard::setTabOrder(*this);
     control_help::describe(*this);
     FormCreate();
     vgscn1->read->setFocus();

@@ -1,4 +1,11 @@
 // Where every control of the main window sits, in the window's own pixels.
+//
+// The order the controls are made in is the window's Tab order, Qt's default:
+// the settings' controls in reading order (each group top to bottom, left
+// group first, each page in turn), then the log, then the command column from
+// Read to Exit, and from there round to the settings. Hidden and disabled
+// controls (the other family's page, the overload levels while protection is
+// off) are passed over.
 // Positions follow the form: the outer page stack starts 8 px left of the
 // window and runs past its right and bottom edges, and the inner stack starts
 // 8 px left of the lower panel, so the window clips both.
@@ -119,12 +126,6 @@ void TForm1::buildLayout() {
     imgConn->hide();
     status_ = new StatusLine(img2);
 
-    cxm1 = new LogPane("cxm1", tsMain);
-    cxm1->setGeometry(440, 64, 241, 121);
-    cxm1->setFont(theme::font(theme::logFace, 11));
-    // The form's design-time line "cxm1" is left out: FormCreate clears the
-    // log before it could show, and laying it out loads the log's face.
-
     const QFont caption = theme::displayFont(13);
     cxlbl3 = label(tsMain, "cxlbl3", "Programming Software V1.0", {516, 40}, &caption);
 
@@ -134,6 +135,12 @@ void TForm1::buildLayout() {
     buildFamilyAPage(tsFamilyA);
     buildFamilyBPage(tsFamilyB);
     cxpgcntrl1->setCurrentWidget(tsFamilyA);
+
+    cxm1 = new LogPane("cxm1", tsMain);
+    cxm1->setGeometry(440, 64, 241, 121);
+    cxm1->setFont(theme::font(theme::logFace, 11));
+    // The form's design-time line "cxm1" is left out: FormCreate clears the
+    // log before it could show, and laying it out loads the log's face.
 
     vgscn1 = new CommandColumn(rzpnl1);
     vgscn1->setGeometry(544, 40, 105, 313);
@@ -173,7 +180,6 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     a.ckInv = checkBox(p, "ckInv", {368, 80}, 115, &heading);
     a.ckNB = checkBox(p, "ckNB", {368, 104}, 115, &heading);
     a.ckSSR = checkBox(p, "ckSSR", {368, 128}, 115, &heading);
-    a.ckOLpro = checkBox(p, "ckOLpro", {48, 216}, 137, &heading);
 
     a.lbl7 = label(p, "lbl7", "Lose PPM Protect", {368, 152}, &heading);
     a.cbbLostPPM = new QComboBox(p);
@@ -183,14 +189,15 @@ void TForm1::buildFamilyAPage(QWidget* p) {
     // face, which it gets here already, so that no face is loaded for nothing.
     a.cbbLostPPM->setFont(theme::displayFont(13));
 
+    a.ckOLpro = checkBox(p, "ckOLpro", {48, 216}, 137, &heading);
     a.lbl8 = label(p, "lbl8", "Level 1: ", {48, 248}, &heading);
     a.lbl9 = label(p, "lbl9", "Level 2: ", {48, 272}, &heading);
     a.lbl10 = label(p, "lbl10", "Level 3: ", {48, 296}, &heading);
     a.edtL1Time = spinEdit(p, "edtL1Time", {120, 244}, heading);
-    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, heading);
-    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, heading);
     a.edtL1PWM = spinEdit(p, "edtL1PWM", {216, 244}, heading);
+    a.edtL2Time = spinEdit(p, "edtL2Time", {120, 268}, heading);
     a.edtL2PWM = spinEdit(p, "edtL2PWM", {216, 268}, heading);
+    a.edtL3Time = spinEdit(p, "edtL3Time", {120, 292}, heading);
     a.edtL3PWM = spinEdit(p, "edtL3PWM", {216, 292}, heading);
 
     a.cxgrpbx2 = new QGroupBox(p);

@@ -109,7 +109,4 @@ float pulseLimitMicroseconds(std::uint16_t word);
 // The standard position 0, 1 or 2 that an upper pulse limit reads as.
 int standardPositionFor(std::uint16_t upperPulseLimit);
 
-// Values are the lost_signal setting's item indexes.
-enum class LostSignalMode { Release = 0, KeepPosition = 1, GoNeutral = 2 };
-
 }  // namespace servoprog

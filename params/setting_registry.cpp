@@ -2,8 +2,8 @@
 
 #include "conversions.h"
 #include "decimal_text.h"
+#include "settings_codec.h"
 
-#include <initializer_list>
 #include <stdexcept>
 
 namespace servoprog {
@@ -13,28 +13,18 @@ using Id = SettingId;
 using Kind = SettingKind;
 using Page = SettingPage;
 
-std::vector<ImageBits> bytes(std::initializer_list<std::size_t> offsets) {
-    std::vector<ImageBits> bits;
-    for (std::size_t at : offsets) bits.push_back({at, 0xFF});
-    return bits;
+ImageField bytes(std::vector<Place> places, int scale = 1) {
+    return {.coding = Coding::Bytes, .places = std::move(places), .scale = scale};
 }
 
-std::vector<ImageBits> words(std::initializer_list<std::size_t> offsets) {
-    std::vector<ImageBits> bits;
-    for (std::size_t at : offsets) bits.insert(bits.end(), {{at, 0xFF}, {at + 1, 0xFF}});
-    return bits;
+ImageField flagBit(std::uint8_t mask, std::uint8_t flips = 0) {
+    return {.coding = Coding::Flags, .mask = mask, .patterns = {0, mask}, .flips = flips};
 }
 
-std::vector<ImageBits> flags(std::uint8_t mask) { return {{offset::kFlags, mask}}; }
-
-std::vector<ImageBits> operator+(std::vector<ImageBits> left, const std::vector<ImageBits>& right) {
-    left.insert(left.end(), right.begin(), right.end());
-    return left;
-}
+ImageField pulseRange(std::uint8_t mask = 0) { return {.coding = Coding::PulseRange, .mask = mask}; }
 
 std::vector<Setting> entries() {
     namespace at = offset;
-    const auto pulseLimits = words({at::kUpperPulseLimit, at::kLowerPulseLimit});
     const ShownAs percentOf255{.times = 100, .per = 255, .decimals = 1, .suffix = " %"};
     // The levels' rows: time and power of one overload level.
     const auto level = [](Id id, Kind kind, std::string_view name, std::string_view control, std::string_view row,
@@ -44,12 +34,13 @@ std::vector<Setting> entries() {
                        .kind = kind, .min = time ? 0 : 29.0, .max = time ? 10.5 : 100, .step = time ? 0.2 : 0.1,
                        .initial = initial, .unit = time ? "s" : "%", .decimals = 3,
                        .shown = {.decimals = 1, .suffix = time ? " S" : " %"},
-                       .disabledWhile = DisabledWhile{Id::Overload, false}, .bits = bytes({byte}), .help = help};
+                       .disabledWhile = DisabledWhile{Id::Overload, false},
+                       .image = {.coding = time ? Coding::Time : Coding::Power, .places = {{byte}}}, .help = help};
     };
     const auto flag = [](Id id, Page page, std::string_view name, std::string_view control,
-                         std::string_view caption, std::vector<ImageBits> bits, Help help) {
+                         std::string_view caption, ImageField image, Help help) {
         return Setting{.id = id, .page = page, .name = name, .control = control, .caption = caption,
-                       .kind = Kind::Flag, .bits = std::move(bits), .help = help};
+                       .kind = Kind::Flag, .image = std::move(image), .help = help};
     };
     // The two families' pages share these.
     const Help power{"PWM power",
@@ -58,26 +49,28 @@ std::vector<Setting> entries() {
     return {
         {.id = Id::Angle, .page = Page::FamilyA, .name = "angle", .control = "rztrAngle", .kind = Kind::Range,
          .min = 0, .max = 255, .initial = 22, .label = {"lbl2", "Servo Angle: ", ""},
-         .bits = bytes({at::kTravelAngle, at::kTravelAngleCopy}),
+         .image = bytes({{at::kTravelAngle}, {at::kTravelAngleCopy}}),
          .help = {"Servo angle", "Sets how far the servo turns from one end of the stick travel to the other, %1 (no unit)."}},
         {.id = Id::Neutral, .page = Page::FamilyA, .name = "neutral", .control = "rztrNeutral", .kind = Kind::Range,
          .min = -128, .max = 127, .initial = 0, .label = {"lbl6", "Servo Neutral: ", ""},
-         .bits = bytes({at::kNeutralOffset}),
+         .image = bytes({{at::kNeutralOffset, 128}}),
          .help = {"Servo neutral", "Shifts the servo's centre position %1 steps, 0 being the factory centre."}},
         {.id = Id::Pwm, .page = Page::FamilyA, .name = "pwm", .control = "rztrPWM", .kind = Kind::Range,
          .min = 100, .max = 255, .initial = 100, .unit = "1/255", .shown = percentOf255,
          .label = {"lbl3", "PWM Power: ", ""},
-         .bits = bytes({at::kPwmPowerSet4, at::kPwmPowerSet3, at::kPwmPowerSet1, at::kPwmPowerSet2}),
+         .image = bytes({{at::kPwmPowerSet2}, {at::kPwmPowerSet1}, {at::kPwmPowerSet3}, {at::kPwmPowerSet4, -20}}),
          .help = power},
         {.id = Id::Damping, .page = Page::FamilyA, .name = "damping", .control = "rztrDamping", .kind = Kind::Range,
          .min = 50, .max = 600, .initial = 50, .label = {"lbl4", "Damping Factor: ", ""},
-         .bits = words({at::kDampingSet1, at::kDampingSet2, at::kDampingSet3, at::kDampingSet4}),
+         .image = {.coding = Coding::Words,
+                   .places = {{at::kDampingSet2}, {at::kDampingSet1}, {at::kDampingSet3}, {at::kDampingSet4}}},
          .help = {"Damping factor",
                   "Sets how strongly the servo brakes as it reaches its position, %1 (no unit): more damping, less "
                   "overshoot."}},
         {.id = Id::Sensitivity, .page = Page::FamilyA, .name = "sensitivity", .control = "rztrSensi",
          .kind = Kind::Range, .min = 0, .max = 3, .initial = 1, .words = {"Ultra High", "High", "Midium", "Low"},
-         .aliases = {{"medium", 2}}, .label = {"lbl5", "Sensitivity: ", ""}, .bits = bytes({at::kSensitivity}),
+         .aliases = {{"medium", 2}}, .label = {"lbl5", "Sensitivity: ", ""},
+         .image = bytes({{at::kSensitivity, 16}}, 16),
          .help = {"Sensitivity", "Sets how small a change of the signal the servo follows, %1."}},
         // Never visible: the standard range comes from the servo or a file.
         {.id = Id::StandardRange, .page = Page::FamilyA, .name = "standard_range", .control = "rztrPPM",
@@ -85,35 +78,34 @@ std::vector<Setting> entries() {
          .words = {rangeText(PulseRangeMode::Standard0), rangeText(PulseRangeMode::Standard1),
                    rangeText(PulseRangeMode::Standard2)},
          .aliases = {{"500~2500", 0}, {"900~2100", 1}, {"1100~1900", 2}},
-         .label = {"lbl1", "PPM Range: ", ""}, .bits = pulseLimits},
+         .label = {"lbl1", "PPM Range: ", ""}, .image = pulseRange()},
         {.id = Id::NarrowBand, .page = Page::FamilyA, .name = "narrow_band", .control = "ckNB",
          .caption = "Narrow Band", .kind = Kind::Flag, .disabledWhile = DisabledWhile{Id::Ssr, true},
-         .bits = pulseLimits + flags(FLAG_NARROW_BAND),
+         .image = pulseRange(FLAG_NARROW_BAND),
          .help = {"Narrow band",
                   "Makes the servo take narrow-band signals of 450 to 1050 µs instead of the standard range, and "
                   "halves the angle to match."}},
         {.id = Id::Ssr, .page = Page::FamilyA, .name = "ssr", .control = "ckSSR", .caption = "SANWA SSR",
          .kind = Kind::Flag, .disabledWhile = DisabledWhile{Id::NarrowBand, true},
-         .bits = pulseLimits + flags(FLAG_SSR),
+         .image = pulseRange(FLAG_SSR),
          .help = {"SANWA SSR",
                   "Makes the servo take SANWA SSR signals of 130 to 470 µs instead of the standard range, and "
                   "divides the angle by 2.47 to match."}},
-        flag(Id::SoftStart, Page::FamilyA, "soft_start", "ckSoftStart", "Soft Start", flags(FLAG_SOFT_START),
+        flag(Id::SoftStart, Page::FamilyA, "soft_start", "ckSoftStart", "Soft Start", flagBit(FLAG_SOFT_START),
              {"Soft start", "Makes the servo move slowly to its first position after power-up instead of jumping there."}),
-        flag(Id::Inversion, Page::FamilyA, "inversion", "ckInv", "Inversion", flags(FLAG_INVERT | FLAG_TOGGLE), inversion),
+        flag(Id::Inversion, Page::FamilyA, "inversion", "ckInv", "Inversion", flagBit(FLAG_INVERT, FLAG_TOGGLE),
+             inversion),
         {.id = Id::LostSignal, .page = Page::FamilyA, .name = "lost_signal", .control = "cbbLostPPM",
          .caption = "Lose PPM Protect", .kind = Kind::Choice, .min = 0, .max = 2,
          .words = {"Release", "Keep Position", "Go Neutral Position"},
          .aliases = {{"release", 0}, {"keep", 1}, {"neutral", 2}},
-         .bits = flags(FLAG_LOST_HOLD | FLAG_LOST_NEUTRAL),
+         // A go-neutral bit without hold reads as Release.
+         .image = {.coding = Coding::Flags, .mask = FLAG_LOST_HOLD | FLAG_LOST_NEUTRAL,
+                   .patterns = {0, FLAG_LOST_HOLD, FLAG_LOST_HOLD | FLAG_LOST_NEUTRAL}},
          .help = {"Lose PPM protect",
                   "Chooses what the servo does when its signal is lost: go limp (%1), hold its position (%2) or "
                   "return to the centre (%3)."}},
-        // The levels are written only while the switch is on, so it owns
-        // their bytes as well.
-        flag(Id::Overload, Page::FamilyA, "overload", "ckOLpro", "Over Load Protect",
-             flags(FLAG_OVERLOAD) + bytes({at::kOverloadPower1, at::kOverloadTime1, at::kOverloadPower2,
-                                           at::kOverloadTime2, at::kOverloadPower3, at::kOverloadTime3}),
+        flag(Id::Overload, Page::FamilyA, "overload", "ckOLpro", "Over Load Protect", flagBit(FLAG_OVERLOAD),
              {"Over load protect", "Lets a stalled servo lower its power in the three levels below, to spare its motor."}),
         level(Id::L1Time, Kind::LevelTime, "l1_time", "edtL1Time", "Level 1: ", 1.5, at::kOverloadTime1,
               {"Level 1 time", "Sets how long, %1, the servo may stall before it drops to the level 1 power."}),
@@ -128,16 +120,16 @@ std::vector<Setting> entries() {
         level(Id::L3Power, Kind::LevelPower, "l3_power", "edtL3PWM", "Level 3: ", 29, at::kOverloadPower3,
               {"Level 3 power", "Sets the power the servo keeps at overload level 3, %1."}),
 
-        flag(Id::FamilyBInversion, Page::FamilyB, "inversion", "ck1", "Inversion", flags(FLAG_INVERT | FLAG_TOGGLE),
+        flag(Id::FamilyBInversion, Page::FamilyB, "inversion", "ck1", "Inversion", flagBit(FLAG_INVERT, FLAG_TOGGLE),
              inversion),
         {.id = Id::FamilyBPwm, .page = Page::FamilyB, .name = "pwm", .control = "rztr3", .kind = Kind::Range,
          .min = 100, .max = 255, .initial = 100, .unit = "1/255", .shown = percentOf255,
-         .label = {"lbl13", "PWM Power: ", "PWM Power:"}, .bits = bytes({at::kPwmPowerSet1}),
+         .label = {"lbl13", "PWM Power: ", "PWM Power:"}, .image = bytes({{at::kPwmPowerSet1}}),
          .help = power},
         {.id = Id::ProPtl, .page = Page::FamilyB, .name = "proptl", .control = "rztr2", .kind = Kind::Range,
          .min = 0, .max = 255, .initial = 22, .unit = "0.1 s",
          .shown = {.times = kProPtlSecondsPerStep, .decimals = 1, .suffix = " s"},
-         .label = {"lbl12", "ProPTL: ", "ProPTL:"}, .bits = bytes({at::kOverloadTime1}),
+         .label = {"lbl12", "ProPTL: ", "ProPTL:"}, .image = bytes({{at::kOverloadTime1}}),
          .help = {"ProPTL", "Sets the servo's protection time (ProPTL), %1."}},
     };
 }
@@ -150,6 +142,7 @@ const std::vector<Setting>& settingRegistry() {
         for (std::size_t i = 0; i < all.size(); ++i)
             if (indexOf(all[i].id) != i) throw std::logic_error("the setting registry is out of SettingId order");
         if (all.size() != kSettingCount) throw std::logic_error("the setting registry misses a SettingId");
+        for (Setting& entry : all) entry.bits = ownedBits(entry, all);
         return all;
     }();
     return registry;

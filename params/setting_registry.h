@@ -1,12 +1,14 @@
 // One entry per setting of both editor pages: everything the window, servoctl
-// and the codec need to know about it besides its place in a layout. Adding a
-// setting is an entry here, its SettingId, its bytes in the codec and its
-// place in each layout.
+// and the codec need to know about it besides its place in a layout, its
+// bytes in the image included. Adding a setting is an entry here, with its
+// SettingId (settings.h) as its typed name, and its place in each layout.
 #pragma once
 
 #include "parameter_image.h"
 #include "settings.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,33 @@ struct ValueLabel {
     std::string_view control{};  // empty where the setting has none
     std::string_view prefix{};
     std::string_view caption{};
+};
+
+// Where a setting's value sits in the image and how it is written there
+// (settings_codec.h reads and writes it; rules that span settings live there).
+//   Bytes       value * scale + the place's bias, low 8 bits, in each place
+//   Words       the value in each place's word
+//   Power, Time one byte: powerToStore/powerToShow, timeToStore/timeToShow
+//   Flags       byte 37's bits under `mask`: patterns[value]; bits that no
+//               value has read as 0; a store that changes them also flips
+//               the `flips` bits
+//   PulseRange  the pulse limits and, where `mask` names one, a Flags bit:
+//               the codec's pulse-range rule writes them for three settings
+// A show reads the first place.
+enum class Coding { Bytes, Words, Power, Time, Flags, PulseRange };
+
+struct Place {
+    std::size_t at;
+    int bias = 0;
+};
+
+struct ImageField {
+    Coding coding{};
+    std::vector<Place> places{};
+    int scale = 1;
+    std::uint8_t mask = 0;
+    std::vector<std::uint8_t> patterns{};
+    std::uint8_t flips = 0;
 };
 
 // The control is disabled while `setting` is `checked`.
@@ -77,8 +106,11 @@ struct Setting {
     ShownAs shown{};
     ValueLabel label{};
     std::optional<DisabledWhile> disabledWhile{};
-    std::vector<ImageBits> bits{};  // what a store writes from it
-    Help help{};                    // none for a control never shown
+    ImageField image{};
+    // What a store writes from it: `image`'s bits and what the codec's rules
+    // add (ownedBits, settings_codec.h); the registry fills it in.
+    std::vector<ImageBits> bits{};
+    Help help{};  // none for a control never shown
 };
 
 // Every setting, in SettingId order.

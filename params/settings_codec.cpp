@@ -3,122 +3,145 @@
 #include "conversions.h"
 #include "setting_rules.h"
 
+#include <algorithm>
+
 namespace servoprog {
 namespace {
 
 using Id = SettingId;
+using Page = SettingPage;
 
-// The overload levels in image order: level 1 power at byte 53, its time at
-// 54, level 2 at 55 and 56, level 3 at 57 and 58.
-constexpr Id kLevelsInImageOrder[] = {Id::L1Power, Id::L1Time, Id::L2Power, Id::L2Time, Id::L3Power, Id::L3Time};
-
-void set(Settings& settings, Id id, double value) { settings = withChange(settings, id, value); }
-
-void storeInversion(ParameterImage& image, bool inverted) {
-    if (image.flag(FLAG_INVERT) == inverted) return;
-    image.setFlag(FLAG_INVERT, inverted);
-    image.setFlag(FLAG_TOGGLE, !image.flag(FLAG_TOGGLE));
+// What `field` reads in `image`; not for PulseRange, which the rule reads.
+double read(const ImageField& field, const ParameterImage& image) {
+    if (field.coding == Coding::Flags) {
+        const auto& patterns = field.patterns;
+        const auto found = std::find(patterns.begin(), patterns.end(), image.byte(offset::kFlags) & field.mask);
+        return found == patterns.end() ? 0 : static_cast<double>(found - patterns.begin());
+    }
+    const Place& first = field.places.front();
+    switch (field.coding) {
+    case Coding::Words: return image.word(first.at);
+    case Coding::Power: return powerToShow(image.byte(first.at));
+    case Coding::Time: return timeToShow(image.byte(first.at));
+    default: return (image.byte(first.at) - first.bias) / field.scale;  // Bytes
+    }
 }
 
-PulseRangeMode storedMode(const Settings& settings) {
-    if (settings.checked(Id::NarrowBand)) return PulseRangeMode::NarrowBand;
-    if (settings.checked(Id::Ssr)) return PulseRangeMode::Ssr;
-    return standardMode(settings.position(Id::StandardRange));
+// Writes `value` as `field` keeps it; not for PulseRange, which the rule writes.
+void write(const ImageField& field, double value, ParameterImage& image) {
+    if (field.coding == Coding::Flags) {
+        const std::uint8_t flags = image.byte(offset::kFlags);
+        const std::uint8_t bits = field.patterns.at(static_cast<std::size_t>(value));
+        const std::uint8_t flipped = (flags & field.mask) != bits ? field.flips : 0;
+        image.setByte(offset::kFlags, ((flags & ~field.mask) | bits) ^ flipped);
+        return;
+    }
+    for (const Place& place : field.places) {
+        switch (field.coding) {
+        case Coding::Words: image.setWord(place.at, static_cast<int>(value)); break;
+        case Coding::Power: image.setByte(place.at, powerToStore(value)); break;
+        case Coding::Time: image.setByte(place.at, timeToStore(value)); break;
+        default: image.setByte(place.at, static_cast<int>(value) * field.scale + place.bias); break;  // Bytes
+        }
+    }
+}
+
+// The rules that span settings, and so belong to no one entry.
+//
+// The pulse-range mode. Narrow band, SSR and the standard range share the
+// pulse limits (words 0 and 2). A store writes the limits of the one mode in
+// force (narrow band, else SSR, else the standard position) and sets each
+// box's Flags bit only for its own mode. A show takes the mode from the bits,
+// narrow band winning, and the standard position from the upper limit only
+// when neither bit is set; it unchecks one box before it checks the other,
+// which the interlock would otherwise refuse.
+void showPulseRange(Settings& settings, const ParameterImage& image) {
+    const auto set = [&](Id id, double value) { settings = withChange(settings, id, value); };
+    if (image.flag(FLAG_NARROW_BAND)) {
+        set(Id::Ssr, 0);
+        set(Id::NarrowBand, 1);
+    } else if (image.flag(FLAG_SSR)) {
+        set(Id::NarrowBand, 0);
+        set(Id::Ssr, 1);
+    } else {
+        set(Id::Ssr, 0);
+        set(Id::NarrowBand, 0);
+        set(Id::StandardRange, standardPositionFor(image.word(offset::kUpperPulseLimit)));
+    }
+}
+
+void storePulseRange(const Settings& settings, ParameterImage& image) {
+    const PulseRangeMode mode = settings.checked(Id::NarrowBand) ? PulseRangeMode::NarrowBand
+                                : settings.checked(Id::Ssr)      ? PulseRangeMode::Ssr
+                                                                 : standardMode(settings.position(Id::StandardRange));
+    image.setFlag(FLAG_NARROW_BAND, mode == PulseRangeMode::NarrowBand);
+    image.setFlag(FLAG_SSR, mode == PulseRangeMode::Ssr);
+    image.setWord(offset::kUpperPulseLimit, pulseLimits(mode).upper);
+    image.setWord(offset::kLowerPulseLimit, pulseLimits(mode).lower);
+}
+
+// The overload levels are in force only while overload protection is: a show
+// reads them only from an image with FLAG_OVERLOAD set (else they keep their
+// values), a store writes them only while the switch is checked, and so the
+// switch owns their bytes too.
+bool isLevel(const Setting& entry) {
+    return entry.kind == SettingKind::LevelTime || entry.kind == SettingKind::LevelPower;
+}
+
+// What the walks below leave to these rules.
+bool leftToRules(const Setting& entry, bool overload) {
+    return entry.image.coding == Coding::PulseRange || (isLevel(entry) && !overload);
+}
+
+// The order of a show. withChange plays each value out as the form's controls
+// did, and a mode box's change rescales the angle: so the pulse range goes
+// first, then every other setting in registry order, the angle read from the
+// image having the last word. No other change touches another setting.
+void show(Page page, Settings& settings, const ParameterImage& image) {
+    if (page == Page::FamilyA) showPulseRange(settings, image);
+    for (const Setting* entry : settingsOf(page))
+        if (!leftToRules(*entry, image.flag(FLAG_OVERLOAD)))
+            settings = withChange(settings, entry->id, read(entry->image, image));
+}
+
+void store(Page page, const Settings& settings, ParameterImage& image) {
+    if (page == Page::FamilyA) storePulseRange(settings, image);
+    for (const Setting* entry : settingsOf(page))
+        if (!leftToRules(*entry, settings.checked(Id::Overload))) write(entry->image, settings[entry->id], image);
+}
+
+std::vector<ImageBits> fieldBits(const ImageField& field) {
+    if (field.coding == Coding::PulseRange) {
+        auto bits = fieldBits({.coding = Coding::Words,
+                               .places = {{offset::kUpperPulseLimit}, {offset::kLowerPulseLimit}}});
+        if (field.mask != 0) bits.push_back({offset::kFlags, field.mask});
+        return bits;
+    }
+    if (field.coding == Coding::Flags) return {{offset::kFlags, static_cast<std::uint8_t>(field.mask | field.flips)}};
+    std::vector<ImageBits> bits;
+    for (const Place& place : field.places) {
+        bits.push_back({place.at, 0xFF});
+        if (field.coding == Coding::Words) bits.push_back({place.at + 1, 0xFF});
+    }
+    return bits;
 }
 
 }  // namespace
 
-void ShowFamilyAParameters(Settings& settings, const ParameterImage& image) {
-    set(settings, Id::SoftStart, image.flag(FLAG_SOFT_START));
+void ShowFamilyAParameters(Settings& settings, const ParameterImage& image) { show(Page::FamilyA, settings, image); }
+void StoreFamilyAParameters(const Settings& settings, ParameterImage& image) { store(Page::FamilyA, settings, image); }
+void ShowFamilyBParameters(Settings& settings, const ParameterImage& image) { show(Page::FamilyB, settings, image); }
+void StoreFamilyBParameters(const Settings& settings, ParameterImage& image) { store(Page::FamilyB, settings, image); }
 
-    // Unchecking a mode box before checking the other keeps the interlock
-    // from refusing it. The rescaled angle is set from the image below. With
-    // neither box checked the range label already shows the standard position.
-    if (image.flag(FLAG_NARROW_BAND)) {
-        set(settings, Id::Ssr, 0);
-        set(settings, Id::NarrowBand, 1);
-    } else if (image.flag(FLAG_SSR)) {
-        set(settings, Id::NarrowBand, 0);
-        set(settings, Id::Ssr, 1);
-    } else {
-        set(settings, Id::Ssr, 0);
-        set(settings, Id::NarrowBand, 0);
-        set(settings, Id::StandardRange, standardPositionFor(image.word(offset::kUpperPulseLimit)));
-    }
-
-    set(settings, Id::Inversion, image.flag(FLAG_INVERT));
-
-    set(settings, Id::Overload, image.flag(FLAG_OVERLOAD));
-    if (image.flag(FLAG_OVERLOAD)) {
-        for (int i = 0; i < 6; ++i) {
-            const std::uint8_t byte = image.byte(offset::kOverloadPower1 + i);
-            set(settings, kLevelsInImageOrder[i], i % 2 == 0 ? powerToShow(byte) : timeToShow(byte));
-        }
-    }
-
-    LostSignalMode lost = LostSignalMode::Release;
-    if (image.flag(FLAG_LOST_HOLD))
-        lost = image.flag(FLAG_LOST_NEUTRAL) ? LostSignalMode::GoNeutral : LostSignalMode::KeepPosition;
-    set(settings, Id::LostSignal, static_cast<int>(lost));
-
-    set(settings, Id::Angle, image.byte(offset::kTravelAngle));
-    set(settings, Id::Neutral, image.byte(offset::kNeutralOffset) - 128);
-    const int level = image.byte(offset::kSensitivity) >> 4;
-    set(settings, Id::Sensitivity, level <= 1 ? 0 : level - 1);
-    set(settings, Id::Pwm, image.byte(offset::kPwmPowerSet2));
-    set(settings, Id::Damping, image.word(offset::kDampingSet2));
-}
-
-void StoreFamilyAParameters(const Settings& settings, ParameterImage& image) {
-    image.setFlag(FLAG_SOFT_START, settings.checked(Id::SoftStart));
-
-    const PulseRangeMode mode = storedMode(settings);
-    image.setFlag(FLAG_NARROW_BAND, mode == PulseRangeMode::NarrowBand);
-    image.setFlag(FLAG_SSR, mode == PulseRangeMode::Ssr);
-    const PulseLimits limits = pulseLimits(mode);
-    image.setWord(offset::kUpperPulseLimit, limits.upper);
-    image.setWord(offset::kLowerPulseLimit, limits.lower);
-    image.setByte(offset::kTravelAngle, settings.position(Id::Angle));
-    image.setByte(offset::kTravelAngleCopy, settings.position(Id::Angle));
-
-    storeInversion(image, settings.checked(Id::Inversion));
-
-    image.setFlag(FLAG_OVERLOAD, settings.checked(Id::Overload));
-    if (settings.checked(Id::Overload)) {
-        for (int i = 0; i < 6; ++i) {
-            const double value = settings[kLevelsInImageOrder[i]];
-            image.setByte(offset::kOverloadPower1 + i, i % 2 == 0 ? powerToStore(value) : timeToStore(value));
-        }
-    }
-
-    const int lost = settings.position(Id::LostSignal);
-    image.setFlag(FLAG_LOST_HOLD, lost != 0);
-    image.setFlag(FLAG_LOST_NEUTRAL, lost != 0 && lost != 1);
-
-    image.setByte(offset::kNeutralOffset, settings.position(Id::Neutral) + 128);
-    image.setByte(offset::kSensitivity, (settings.position(Id::Sensitivity) + 1) * 16);
-
-    const int power = settings.position(Id::Pwm);
-    image.setByte(offset::kPwmPowerSet1, power);
-    image.setByte(offset::kPwmPowerSet2, power);
-    image.setByte(offset::kPwmPowerSet3, power);
-    image.setByte(offset::kPwmPowerSet4, power - 20);
-
-    const int damping = settings.position(Id::Damping);
-    for (std::size_t at : {offset::kDampingSet1, offset::kDampingSet2, offset::kDampingSet3, offset::kDampingSet4})
-        image.setWord(at, damping);
-}
-
-void ShowFamilyBParameters(Settings& settings, const ParameterImage& image) {
-    set(settings, Id::FamilyBInversion, image.flag(FLAG_INVERT));
-    set(settings, Id::FamilyBPwm, image.byte(offset::kPwmPowerSet1));
-    set(settings, Id::ProPtl, image.byte(offset::kOverloadTime1));
-}
-
-void StoreFamilyBParameters(const Settings& settings, ParameterImage& image) {
-    storeInversion(image, settings.checked(Id::FamilyBInversion));
-    image.setByte(offset::kPwmPowerSet1, settings.position(Id::FamilyBPwm));
-    image.setByte(offset::kOverloadTime1, settings.position(Id::ProPtl));
+std::vector<ImageBits> ownedBits(const Setting& entry, const std::vector<Setting>& registry) {
+    std::vector<ImageBits> bits = fieldBits(entry.image);
+    if (entry.id == Id::Overload)
+        for (const Setting& level : registry)
+            if (isLevel(level)) {
+                const auto levelBits = fieldBits(level.image);
+                bits.insert(bits.end(), levelBits.begin(), levelBits.end());
+            }
+    return bits;
 }
 
 }  // namespace servoprog

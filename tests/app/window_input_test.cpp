@@ -47,6 +47,7 @@ private slots:
     }
 
     void tabGoesThroughTheWindowInReadingOrder_data() {
+        QTest::addColumn<bool>("familyB");
         QTest::addColumn<bool>("overload");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<QStringList>("order");
@@ -56,25 +57,31 @@ private slots:
         const QStringList levels = {"edtL1Time", "edtL1PWM", "edtL2Time", "edtL2PWM", "edtL3Time", "edtL3PWM"};
         const QStringList off = column + basic + QStringList{"cxm1", "vgbtnRead"};
         const QStringList on = column + basic + levels + QStringList{"cxm1", "vgbtnRead"};
+        const QStringList familyB = column + QStringList{"rztr2", "rztr3", "ck1", "cxm1", "vgbtnRead"};
         const auto backwards = [](QStringList order) {
             order.removeLast();
             std::reverse(order.begin(), order.end());
             return order << "vgbtnRead";
         };
-        // The overload levels take part only while the protection is on.
-        QTest::newRow("Tab, protection off") << false << Qt::KeyboardModifiers() << off;
-        QTest::newRow("Tab, protection on") << true << Qt::KeyboardModifiers() << on;
-        QTest::newRow("Shift+Tab, protection off")
-            << false << Qt::KeyboardModifiers(Qt::ShiftModifier) << backwards(off);
-        QTest::newRow("Shift+Tab, protection on") << true << Qt::KeyboardModifiers(Qt::ShiftModifier) << backwards(on);
+        const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
+        // The overload levels take part only while the protection is on; the
+        // page not shown takes no part.
+        QTest::newRow("Tab, protection off") << false << false << Qt::KeyboardModifiers() << off;
+        QTest::newRow("Tab, protection on") << false << true << Qt::KeyboardModifiers() << on;
+        QTest::newRow("Shift+Tab, protection off") << false << false << shift << backwards(off);
+        QTest::newRow("Shift+Tab, protection on") << false << true << shift << backwards(on);
+        QTest::newRow("Tab, family B") << true << true << Qt::KeyboardModifiers() << familyB;
+        QTest::newRow("Shift+Tab, family B") << true << true << shift << backwards(familyB);
     }
     void tabGoesThroughTheWindowInReadingOrder() {
+        QFETCH(bool, familyB);
         QFETCH(bool, overload);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QStringList, order);
         activate();
         QCOMPARE(focused(), "vgbtnRead");
         if (overload) child<QCheckBox>("ckOLpro")->setChecked(true);
+        if (familyB) showPageOf(child<QWidget>("rztr2"));
         QStringList visited;
         for (qsizetype i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
