@@ -42,7 +42,7 @@ void TXAes::SetKeyLen(int keyLen) {
     notifier_(kKeyLenCaption, kKeyLenText);
 }
 
-void TXAes::SetNotifier(Notifier notifier) {
+void TXAes::setNotifier(Notifier notifier) {
     notifier_ = notifier ? std::move(notifier) : Notifier(notifyOnStandardError);
 }
 

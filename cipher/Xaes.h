@@ -32,7 +32,7 @@ namespace cipher {
 inline constexpr std::string_view kKeyLenCaption = "Error";
 inline constexpr std::string_view kKeyLenText = "密钥长度只能为16，24，32";
 
-// Results of AESDecFile (as its int) and DecryptContainer.
+// Results of AESDecFile (as its int) and decryptContainer.
 enum DecryptResult : int {
     kDecrypted = 1,       // the destination holds the L plaintext bytes
     kCannotOpen = 0,      // source not opened or destination not created: no destination made
@@ -54,7 +54,7 @@ public:
     void SetKeyLen(int keyLen);
     // Replaces where SetKeyLen's message goes; the default writes it to
     // standard error. An empty notifier restores the default.
-    void SetNotifier(Notifier notifier);
+    void setNotifier(Notifier notifier);
 
     // Key setup: 1 for a length of 16, 24 or 32, else 0 with rounds 0. The
     // direction field is written first, whatever the length.
@@ -87,7 +87,7 @@ public:
                    const std::uint8_t* key) const;
     // The same rules over a container in memory; `plaintext` is replaced by
     // what AESDecFile would leave in its destination.
-    DecryptResult DecryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
+    DecryptResult decryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
                                    std::vector<std::uint8_t>& plaintext) const;
 
     // Size of an open stream in bytes; its position is kept. -1 on failure.

@@ -107,7 +107,7 @@ int TXAes::AESDecFile(const std::filesystem::path& source, const std::filesystem
     return result;
 }
 
-DecryptResult TXAes::DecryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
+DecryptResult TXAes::decryptContainer(std::span<const std::uint8_t> container, const std::uint8_t* key,
                                       std::vector<std::uint8_t>& plaintext) const {
     plaintext.clear();
     const aes_ctx ctx = core::scheduledContext(key, keyLen_, false);

@@ -117,7 +117,7 @@ int decrypt(const PackageArgs& args) {
     const auto key = packageKeyFrom(args.keyHex);
     requireExisting(args.input);
     // Decrypted whole in memory first: a bad package leaves OUT as it was.
-    const servoprog::PackageDecrypt decrypted = servoprog::DecryptPackage(args.input, key);
+    const servoprog::PackageDecrypt decrypted = servoprog::decryptPackage(args.input, key);
     if (decrypted.result == servoprog::PackageResult::NotRegular)
         throw CommandFailure(kExitBadInput, servoprog::notRegularMessage(args.input));
     if (decrypted.result != servoprog::PackageResult::Decrypted)

@@ -148,7 +148,7 @@ int flashExport(const GlobalOptions& global, const UpdateArgs& args) {
                                                                          : *global.emulate + " does not exist") +
                                                 ", so the virtual servo has never been updated");
     DeviceSession session(global);
-    const std::string hex = ExportIntelHex(session.emulator()->bootloader().state().flash);
+    const std::string hex = exportIntelHex(session.emulator()->bootloader().state().flash);
     writingTo(args.output, [&](Destination& destination) { destination.write(hex); });
     return kExitOk;
 }

@@ -108,7 +108,7 @@ Report VirtualBootloader::data(const Report& command) {
     return Answer({result});
 }
 
-std::string ExportIntelHex(const FlashImage& flash) {
+std::string exportIntelHex(const FlashImage& flash) {
     std::string text;
     flash.forEachRun(
         [&](std::uint16_t address, std::span<const std::uint8_t> bytes) {

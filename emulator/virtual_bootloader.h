@@ -108,7 +108,7 @@ private:
 
 // Intel HEX of the programmed bytes: data records of up to 16 bytes over each
 // run of consecutive addresses, then the end-of-file record; CR LF endings.
-std::string ExportIntelHex(const FlashImage& flash);
+std::string exportIntelHex(const FlashImage& flash);
 
 // Throws StateFileError naming the file and the bad key.
 VirtualBootloaderState bootloaderFromJson(const nlohmann::json& document, const std::string& fileName);

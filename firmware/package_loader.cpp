@@ -68,7 +68,7 @@ PackageResult decrypt(RegularFile& in, const cipher::aes_ctx& ctx, std::vector<s
 
 }  // namespace
 
-PackageDecrypt DecryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
+PackageDecrypt decryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
     const cipher::aes_ctx ctx = decryptionFor(key);
     PackageDecrypt out;
     RegularFile in(package);
@@ -78,7 +78,7 @@ PackageDecrypt DecryptPackage(const std::filesystem::path& package, std::span<co
 }
 
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
-    const PackageDecrypt decrypted = DecryptPackage(package, key);
+    const PackageDecrypt decrypted = decryptPackage(package, key);
     PackageLoad load;
     load.result = decrypted.result;
     if (load.result == PackageResult::Decrypted)

@@ -45,7 +45,7 @@ struct PackageDecrypt {
 // Decrypts the header block once, judges it (a header for this key, a length
 // not below zero), then the body. `key` is 16, 24 or 32 bytes; any other
 // length throws cipher::PackageKeyError before the package is opened.
-PackageDecrypt DecryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key);
+PackageDecrypt decryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key);
 
 // The same rules; the plaintext split into lines.
 PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key);
@@ -59,7 +59,7 @@ std::string decryptFaultLine(PackageResult result);
 // Reads, decrypts and checks a package whole (checkListing, with `bootId`
 // when given): its records, or the first fault, PackageUnreadable (its
 // context the package's path) when it cannot be read or decrypted. The key
-// rule of DecryptPackage applies.
+// rule of decryptPackage applies.
 ListingCheck readPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key,
                          std::optional<BootId> bootId = std::nullopt);
 

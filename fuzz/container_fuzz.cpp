@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cipher::TXAes xs1;
     xs1.SetKeyLen(static_cast<int>(key.size()));
     std::vector<std::uint8_t> inMemory;
-    const int memoryResult = xs1.DecryptContainer(package, key.data(), inMemory);
+    const int memoryResult = xs1.decryptContainer(package, key.data(), inMemory);
 
     const PrivateDir& dir = PrivateDir::get();
     const std::filesystem::path file = dir.write("package.sfw", package);

@@ -139,7 +139,7 @@ void ContainerDecrypt_Ours(benchmark::State& state) {
     Package p(state.range(0));
     Bytes plain = touchedOutput();
     for (auto _ : state) {
-        if (p.d.xaes.DecryptContainer(p.container, p.d.key.data(), plain) != cipher::kDecrypted)
+        if (p.d.xaes.decryptContainer(p.container, p.d.key.data(), plain) != cipher::kDecrypted)
             state.SkipWithError("not decrypted");
         benchmark::DoNotOptimize(plain.data());
     }

@@ -40,7 +40,7 @@ std::string Listing(std::size_t kib) {
     for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
     FlashImage image;
     image.program(0, bytes);
-    return "@1A2B\r\n$0000\r\n" + ExportIntelHex(image);
+    return "@1A2B\r\n$0000\r\n" + exportIntelHex(image);
 }
 
 struct Package {

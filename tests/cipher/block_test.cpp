@@ -28,7 +28,7 @@ TEST(CipherKeyLength, OnlySixteenTwentyFourAndThirtyTwoAreTaken) {
         TXAes xaes;
         xaes.SetKeyLen(32);
         int notices = 0;
-        xaes.SetNotifier([&](std::string_view caption, std::string_view text) {
+        xaes.setNotifier([&](std::string_view caption, std::string_view text) {
             ++notices;
             EXPECT_EQ(caption, "Error");
             EXPECT_EQ(text, "密钥长度只能为16，24，32");

@@ -1,4 +1,4 @@
-// The encrypted file container: AESEncFile, AESDecFile and DecryptContainer.
+// The encrypted file container: AESEncFile, AESDecFile and decryptContainer.
 #include "cipher/Xaes.h"
 #include "paths.h"
 #include "reference.h"
@@ -99,7 +99,7 @@ TEST_P(CipherContainerCases, ResultAndWhatIsLeftInTheDestination) {
     TXAes xaes;
     if (inMemory) {
         Bytes out{1, 2, 3};  // replaced, not appended to
-        EXPECT_EQ(xaes.DecryptContainer(container, c.key->data(), out), c.result);
+        EXPECT_EQ(xaes.decryptContainer(container, c.key->data(), out), c.result);
         EXPECT_EQ(out, expected);
     } else {
         testing::TempDir dir;
@@ -144,7 +144,7 @@ TEST_P(CipherContainerAgainstOpenSsl, SameBytesBothWays) {
         ASSERT_EQ(xaes.AESDecFile(dir / "theirs.sfw", dir / "back", key.data()), kDecrypted);
         EXPECT_EQ(testing::readFile(dir / "back"), plain);
         Bytes back;
-        ASSERT_EQ(xaes.DecryptContainer(reference, key.data(), back), kDecrypted);
+        ASSERT_EQ(xaes.decryptContainer(reference, key.data(), back), kDecrypted);
         EXPECT_EQ(back, plain);
     }
 }

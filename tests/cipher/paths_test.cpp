@@ -90,7 +90,7 @@ TEST_P(CipherPathsAgree, EachUndoesWhatTheOtherDid) {
             ASSERT_TRUE(xaes.AESDecBlk(block.data(), block.data(), k.data()));
             EXPECT_TRUE(std::equal(block.begin(), block.end(), plain.begin()));
             Bytes unpacked;
-            ASSERT_EQ(xaes.DecryptContainer(testing::readFile(dir / "package"), k.data(), unpacked), kDecrypted);
+            ASSERT_EQ(xaes.decryptContainer(testing::readFile(dir / "package"), k.data(), unpacked), kDecrypted);
             EXPECT_EQ(unpacked, plain);
         }
     }
@@ -130,7 +130,7 @@ TEST(CipherPath, ThePathChosenAtTheStartDecryptsAKnownPackage) {
 
     TXAes xaes;
     Bytes listing;
-    ASSERT_EQ(xaes.DecryptContainer(package, kFirmwarePackageKey.data(), listing), kDecrypted);
+    ASSERT_EQ(xaes.decryptContainer(package, kFirmwarePackageKey.data(), listing), kDecrypted);
     const std::string expected = "@1A2B\r\n:02001000AA55EF\r\n:00000001FF\r\n";
     EXPECT_EQ(std::string(listing.begin(), listing.end()), expected);
 }

@@ -40,7 +40,7 @@ using Bytes = std::vector<std::uint8_t>;
 std::string Listing(const Bytes& image) {
     servoprog::FlashImage flash;
     flash.program(0, image);
-    return "@1A2B\r\n$0000\r\n" + servoprog::ExportIntelHex(flash);
+    return "@1A2B\r\n$0000\r\n" + servoprog::exportIntelHex(flash);
 }
 
 Bytes RandomImage(std::size_t size, std::uint32_t seed) {

@@ -91,15 +91,15 @@ TEST_F(DecryptPackageTest, TellsEveryCorruptPackageApart) {
         const std::filesystem::path file = path("package.sfw");
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(c.package.data()), static_cast<std::streamsize>(c.package.size()));
-        const PackageDecrypt decrypted = DecryptPackage(file, packageKey());
+        const PackageDecrypt decrypted = decryptPackage(file, packageKey());
         EXPECT_EQ(decrypted.result, c.result) << describePackageResult(decrypted.result);
         if (c.result == PackageResult::Decrypted)
             EXPECT_EQ(std::string(decrypted.plaintext.begin(), decrypted.plaintext.end()), listing);
         else
             EXPECT_TRUE(decrypted.plaintext.empty());
     }
-    EXPECT_EQ(DecryptPackage(path("missing.sfw"), packageKey()).result, PackageResult::CannotOpen);
-    EXPECT_EQ(DecryptPackage(path(""), packageKey()).result, PackageResult::CannotOpen) << "a folder";
+    EXPECT_EQ(decryptPackage(path("missing.sfw"), packageKey()).result, PackageResult::CannotOpen);
+    EXPECT_EQ(decryptPackage(path(""), packageKey()).result, PackageResult::CannotOpen) << "a folder";
 }
 
 TEST(DescribePackageResult, EveryResultHasItsOwnWords) {

@@ -137,18 +137,18 @@ TEST(VirtualBootloader, OverriddenAnswerStillProgramsThePacket) {
     EXPECT_EQ(bootloader.state().flash.at(0), 0x42);
 }
 
-TEST(ExportIntelHex, SplitsRunsIntoRecordsOfSixteen) {
+TEST(exportIntelHex, SplitsRunsIntoRecordsOfSixteen) {
     FlashImage flash;
     Bytes counting;
     for (std::uint8_t i = 0; i < 18; ++i) counting.push_back(i);
     flash.program(0, counting);
     flash.program(0x100, Bytes{0xAA, 0x55});
-    EXPECT_EQ(ExportIntelHex(flash),
+    EXPECT_EQ(exportIntelHex(flash),
               ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
               ":020010001011CD\r\n"
               ":02010000AA55FE\r\n"
               ":00000001FF\r\n");
-    EXPECT_EQ(ExportIntelHex({}), ":00000001FF\r\n");
+    EXPECT_EQ(exportIntelHex({}), ":00000001FF\r\n");
 }
 
 class BootloaderStateFile : public testing_support::TempDir {
