@@ -75,11 +75,11 @@ int info(const GlobalOptions& global, const DeviceOptions& options) {
     if (options.json) {
         printJsonLine(std::cout, out);
     } else {
+        const InfoLines lines = infoLines(servo);
         std::cout << "Adapter: " << escapeUnprintable(adapter.productName()) << " (" << adapter.path() << ")\n"
-                  << "Family: " << familyName(servo.family) << '\n'
-                  << firmwareLine(servo.firmware) << '\n';
-        if (servo.name) std::cout << servoNameLine(*servo.name) << '\n';
-        if (servo.date) std::cout << manufactureLine(*servo.date) << '\n';
+                  << "Family: " << familyName(servo.family) << '\n';
+        for (const auto* line : {&lines.firmware, &lines.name, &lines.manufacture})
+            if (*line) std::cout << **line << '\n';
     }
     return kExitOk;
 }
