@@ -132,8 +132,7 @@ int write(const GlobalOptions& global, const DeviceOptions& options) {
     if (!options.file.empty()) fileStep([&] { loadSvo(options.file); });
     DeviceSession session(global);
     const ServoInfo servo = read(session);
-    const WriteReport report = safeWrite(session, servo, {options.file, options.settings, !options.noVerify});
-    session.log().append(backupLine(report.backup));
+    session.log().append(backupLine(safeWrite(session, servo, {options.file, options.settings, !options.noVerify})));
     return kExitOk;
 }
 
@@ -165,8 +164,8 @@ std::string writeOne(DeviceSession& session, const DeviceOptions& options, std::
     name = result.servo.name.value_or("-");
     try {
         if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
-        const WriteReport report = safeWrite(session, result.servo, {options.file, options.settings, !options.noVerify});
-        session.log().append(backupLine(report.backup));
+        session.log().append(
+            backupLine(safeWrite(session, result.servo, {options.file, options.settings, !options.noVerify})));
         return "written";
     } catch (const CommandFailure& e) {
         std::cerr << "servoctl: " << e.what() << '\n';
