@@ -406,11 +406,13 @@ void TForm1::showFamilyAPage() { cxpgcntrl1->setCurrentWidget(tsFamilyA); }
 
 void TForm1::showSettings() {
     bindings_->refresh();
-    const ServoInfoLines& lines = programmer_->infoLines();
-    for (auto [label, line] : {std::pair{a.cxlblServoName, &lines.familyA.name}, {a.cxlblManuf, &lines.familyA.manufacture},
-                               {a.cxlblFirm, &lines.familyA.firmware}, {b.cxlbl5, &lines.familyB.name},
-                               {b.cxlbl6, &lines.familyB.manufacture}, {b.cxlbl7, &lines.familyB.firmware}}) {
-        label->setText(QString::fromStdString(*line));
+    const InfoLines lineA = infoLines(programmer_->shownServo().familyA);
+    const InfoLines lineB = infoLines(programmer_->shownServo().familyB);
+    // A label with no line keeps its caption.
+    for (auto [label, line] : {std::pair{a.cxlblServoName, &lineA.name}, {a.cxlblManuf, &lineA.manufacture},
+                               {a.cxlblFirm, &lineA.firmware}, {b.cxlbl5, &lineB.name}, {b.cxlbl6, &lineB.manufacture},
+                               {b.cxlbl7, &lineB.firmware}}) {
+        if (*line) label->setText(QString::fromStdString(**line));
         label->adjustSize();
     }
 }

@@ -121,11 +121,11 @@ int restore(const GlobalOptions& global, const BackupOptions& options) {
         chosen = loadBackup(newest->file);
     }
     const std::string file = chosen->first.file.string();
-    const WriteReport report = restoreBackup(
+    const KeptBackup kept = restoreBackup(
         session, {chosen->second, chosen->first.family, options.otherServo}, !options.noVerify, file);
     // Held back under --quiet, as the rest of the log is.
     session.log().append("Restored: " + file);
-    session.log().append(backupLine(report.backup));
+    session.log().append(backupLine(kept));
     return kExitOk;
 }
 

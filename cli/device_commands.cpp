@@ -75,11 +75,11 @@ int info(const GlobalOptions& global, const DeviceOptions& options) {
     if (options.json) {
         printJsonLine(std::cout, out);
     } else {
+        const InfoLines lines = infoLines(servo);
         std::cout << "Adapter: " << escapeUnprintable(adapter.productName()) << " (" << adapter.path() << ")\n"
-                  << "Family: " << familyName(servo.family) << '\n'
-                  << firmwareLine(servo.firmware) << '\n';
-        if (servo.name) std::cout << servoNameLine(*servo.name) << '\n';
-        if (servo.date) std::cout << manufactureLine(*servo.date) << '\n';
+                  << "Family: " << familyName(servo.family) << '\n';
+        for (const auto* line : {&lines.firmware, &lines.name, &lines.manufacture})
+            if (*line) std::cout << **line << '\n';
     }
     return kExitOk;
 }
@@ -132,8 +132,7 @@ int write(const GlobalOptions& global, const DeviceOptions& options) {
     if (!options.file.empty()) fileStep([&] { loadSvo(options.file); });
     DeviceSession session(global);
     const ServoInfo servo = read(session);
-    const WriteReport report = safeWrite(session, servo, {options.file, options.settings, !options.noVerify});
-    session.log().append(backupLine(report.backup));
+    session.log().append(backupLine(safeWrite(session, servo, {options.file, options.settings, !options.noVerify})));
     return kExitOk;
 }
 
@@ -165,8 +164,8 @@ std::string writeOne(DeviceSession& session, const DeviceOptions& options, std::
     name = result.servo.name.value_or("-");
     try {
         if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
-        const WriteReport report = safeWrite(session, result.servo, {options.file, options.settings, !options.noVerify});
-        session.log().append(backupLine(report.backup));
+        session.log().append(
+            backupLine(safeWrite(session, result.servo, {options.file, options.settings, !options.noVerify})));
         return "written";
     } catch (const CommandFailure& e) {
         std::cerr << "servoctl: " << e.what() << '\n';

@@ -23,7 +23,7 @@ std::string hexByte(std::uint8_t value) {
 
 // Runs the safe Write with backups in the user's folder; a Write that
 // failed anywhere is a CommandFailure.
-WriteReport run(DeviceSession& session, const SafeWriteRequest& given, const std::string& named) {
+KeptBackup run(DeviceSession& session, const SafeWriteRequest& given, const std::string& named) {
     auto& p = session.programmer();
     BackupStore store = [] {
         try {
@@ -73,7 +73,7 @@ WriteReport run(DeviceSession& session, const SafeWriteRequest& given, const std
         throw CommandFailure(kExitDeviceFailure, message.str());
     }
     }
-    return {*result.backup};
+    return *result.backup;
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void printDiff(std::ostream& out, const ImageDiff& diff) {
         out << "byte " << byte.offset << ": " << hexByte(byte.a) << " -> " << hexByte(byte.b) << '\n';
 }
 
-WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const WriteRequest& request) {
+KeptBackup safeWrite(DeviceSession& session, const ServoInfo& servo, const WriteRequest& request) {
     auto& p = session.programmer();
     if (servo.family == ServoFamily::FamilyC && (!request.file.empty() || !request.settings.empty()))
         throw CommandFailure(kExitUsage,
@@ -116,8 +116,8 @@ WriteReport safeWrite(DeviceSession& session, const ServoInfo& servo, const Writ
     return run(session, {std::nullopt, request.verify, {}}, "");
 }
 
-WriteReport restoreBackup(DeviceSession& session, const RestoreSource& restore, bool verify,
-                          const std::string& named) {
+KeptBackup restoreBackup(DeviceSession& session, const RestoreSource& restore, bool verify,
+                         const std::string& named) {
     return run(session, {restore, verify, {}}, named);
 }
 

@@ -21,25 +21,22 @@ struct WriteRequest {
     bool verify = true;
 };
 
-struct WriteReport {
-    servoprog::KeptBackup backup;  // what the servo held before
-};
-
 // Opens the file, applies the settings, keeps a backup and writes the servo
-// identified as `servo`, then reads it back unless told not to. Throws
+// identified as `servo`, then reads it back unless told not to; the backup
+// of what the servo held before. Throws
 // CommandFailure: kExitBadInput for a file, kExitUsage for a setting,
 // kExitDeviceFailure when the backup cannot be kept (nothing was written),
 // the Write fails, or the servo holds other bytes than were sent (the
 // message names them).
-WriteReport safeWrite(DeviceSession& session, const servoprog::ServoInfo& servo, const WriteRequest& request);
+servoprog::KeptBackup safeWrite(DeviceSession& session, const servoprog::ServoInfo& servo, const WriteRequest& request);
 
 // Writes a backup's 95 bytes back exactly, after a backup of what the servo
 // holds now, and verifies them unless told not to. `named` is the backup as
 // the user knows it, for messages. Throws CommandFailure as safeWrite does,
 // and kExitDeviceFailure with nothing sent for a backup of another family,
 // or of another servo unless `restore.otherServo`.
-WriteReport restoreBackup(DeviceSession& session, const servoprog::RestoreSource& restore, bool verify,
-                          const std::string& named);
+servoprog::KeptBackup restoreBackup(DeviceSession& session, const servoprog::RestoreSource& restore, bool verify,
+                                    const std::string& named);
 
 // "Backup: <file>", the line that names the backup a Write kept.
 std::string backupLine(const servoprog::KeptBackup& backup);

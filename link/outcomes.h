@@ -14,6 +14,7 @@ namespace servoprog {
 
 enum class ReadOutcome {
     Done,           // identified and read: "Success read parameter!" (none for family C)
+    Identified,     // identify() found a servo of a known family: no line
     NotConnected,   // no link, or the poll is busy: "Error 01:..."
     NotIdentified,  // no answer, or one of no known family: "Error 02:..."
     ImageFailed,    // identified, but the image read failed: "Error 03:..."
@@ -36,16 +37,21 @@ enum class PollOutcome {
     Removed,         // "Servo remove!"
 };
 
-// The servo's identity as Read found it.
+// The servo's identity as an identification found it.
 struct ServoInfo {
     ServoFamily family = ServoFamily::None;
     // "V010A03"; empty when the servo was not identified.
     std::string firmware;
     // Family A, once its image is read: the name and date as the information
-    // labels show them after their captions ("QEN VSERVO01", "2020/3/15").
+    // lines show them after their captions ("QEN VSERVO01", "2020/3/15").
     std::optional<std::string> name;
     std::optional<std::string> date;
+    friend bool operator==(const ServoInfo&, const ServoInfo&) = default;
 };
+
+// The servo identified as `family` with `firmware`; for family A with the
+// name and date `image` holds.
+ServoInfo servoInfo(ServoFamily family, const std::string& firmware, const ParameterImage& image);
 
 struct ReadResult {
     ReadOutcome outcome = ReadOutcome::NotConnected;
@@ -62,11 +68,13 @@ std::string servoNameCharacters(const ParameterImage& image);
 // "2020/3/15" from bytes 50 (year - 2000), 49 and 48, without leading zeros.
 std::string manufactureDate(const ParameterImage& image);
 
-// The information labels' lines: caption, a blank, the value.
-std::string firmwareLine(const std::string& firmware);
-std::string servoNameLine(const std::string& name);
-std::string manufactureLine(const std::string& date);
-std::string servoNameLine(const ParameterImage& image);
-std::string manufactureLine(const ParameterImage& image);
+// The information lines, as the window, the page and servoctl show them:
+// "Servo Name: QEN VSERVO01", "Manufacture: 2020/3/15", "Firmware: V010A03"
+// (caption, a blank, the value). None for a value `servo` does not hold, and
+// all none without a servo: a group of the pages keeps its caption there.
+struct InfoLines {
+    std::optional<std::string> name, manufacture, firmware;
+};
+InfoLines infoLines(const std::optional<ServoInfo>& servo);
 
 }  // namespace servoprog

@@ -17,6 +17,7 @@ namespace {
 const char* logLine(ReadOutcome outcome, ServoFamily family) {
     switch (outcome) {
     case ReadOutcome::Done: return family == ServoFamily::FamilyC ? nullptr : "Success read parameter!";
+    case ReadOutcome::Identified: return nullptr;
     case ReadOutcome::NotConnected: return "Error 01:Please check connect of module!";
     case ReadOutcome::NotIdentified: return "Error 02:Please check connect of module!";
     case ReadOutcome::ImageFailed: return "Error 03:Can't read parameter!";
@@ -71,11 +72,22 @@ std::string manufactureDate(const ParameterImage& image) {
            std::to_string(image.byte(offset::kManufactureDay));
 }
 
-std::string firmwareLine(const std::string& firmware) { return "Firmware: " + firmware; }
-std::string servoNameLine(const std::string& name) { return "Servo Name: " + name; }
-std::string manufactureLine(const std::string& date) { return "Manufacture: " + date; }
-std::string servoNameLine(const ParameterImage& image) { return servoNameLine(servoName(image)); }
-std::string manufactureLine(const ParameterImage& image) { return manufactureLine(manufactureDate(image)); }
+ServoInfo servoInfo(ServoFamily family, const std::string& firmware, const ParameterImage& image) {
+    ServoInfo servo{family, firmware, std::nullopt, std::nullopt};
+    if (family == ServoFamily::FamilyA) {
+        servo.name = servoName(image);
+        servo.date = manufactureDate(image);
+    }
+    return servo;
+}
+
+InfoLines infoLines(const std::optional<ServoInfo>& servo) {
+    if (!servo) return {};
+    const auto line = [](const char* caption, const std::optional<std::string>& value) {
+        return value ? std::optional(caption + (" " + *value)) : std::nullopt;
+    };
+    return {line("Servo Name:", servo->name), line("Manufacture:", servo->date), line("Firmware:", servo->firmware)};
+}
 
 Programmer::Programmer(HidController& controller, ProgrammerView& view, MessageLog& log, PollTimer& timer,
                        Clock& clock)
@@ -188,13 +200,12 @@ PollOutcome Programmer::poll() {
     PollOutcome outcome = state_.ServoPresent ? PollOutcome::Present : PollOutcome::Absent;
     if (!state_.ServoPresentBefore && state_.ServoPresent) {
         clock_.sleep(kChunkPause);
-        firmware_ = versionText(identity);
-        lines_.familyA.firmware = firmwareLine(firmware_);
+        identified(ServoFamily::FamilyA, identity);
         std::array<std::uint8_t, kImageSize> buffer{};
         outcome = PollOutcome::ArrivedUnread;
         if (transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
             const ParameterImage image(buffer);
-            showNameAndDate(image);
+            shown_.familyA = servoInfo(ServoFamily::FamilyA, firmware_, image);
             ShowFamilyAParameters(settings_, image);
             outcome = PollOutcome::Arrived;
         }
@@ -214,9 +225,11 @@ void Programmer::reportMissingPermission() {
     log_.append(permissionHint(state_.ClaimedDevice->path()));
 }
 
-void Programmer::showNameAndDate(const ParameterImage& image) {
-    lines_.familyA.name = servoNameLine(image);
-    lines_.familyA.manufacture = manufactureLine(image);
+void Programmer::identified(ServoFamily family, const IdentityReply& identity) {
+    firmware_ = versionText(identity);
+    ServoInfo& shown = shown_.familyA ? *shown_.familyA : shown_.familyA.emplace();
+    shown.family = family;
+    shown.firmware = firmware_;
 }
 
 void Programmer::showImage(ServoFamily family, const ParameterImage& image) {
@@ -231,45 +244,47 @@ void Programmer::storeSettings() {
 
 void Programmer::changeSetting(SettingId id, double value) { settings_ = withChange(settings_, id, value); }
 
-ReadResult Programmer::read() {
-    const ReadResult result = readServo();
+ReadResult Programmer::identify() { return reported(identifyServo()); }
+
+ReadResult Programmer::read() { return reported(readServo()); }
+
+ReadResult Programmer::reported(const ReadResult& result) {
     if (result.outcome != ReadOutcome::NotConnected) view_.showSettings();
     if (const char* line = logLine(result.outcome, result.servo.family)) log_.append(line);
     return result;
 }
 
-ReadResult Programmer::readServo() {
+ReadResult Programmer::identifyServo() {
     ReadResult result;
     if (!state_.LinkUp || state_.PollBusy) return result;
-    std::array<std::uint8_t, kImageSize> buffer{};
-    const bool identified =
-        transport_.ReadServoMemory(CMD_IDENTIFY, kImageAddress, buffer.data(), IdentityReply::kSize);
-    const auto identity = IdentityReply::fromBytes(buffer.data());
-    const ServoFamily family = identified ? classifyIdentity(identity) : ServoFamily::None;
-    state_.Family = family;
-    if (family == ServoFamily::None) {
-        lines_.familyA = {servoNameLine(""), manufactureLine(""), firmwareLine("")};
-        lines_.familyB = lines_.familyA;
+    std::array<std::uint8_t, IdentityReply::kSize> reply{};
+    const bool answered = transport_.ReadServoMemory(CMD_IDENTIFY, kImageAddress, reply.data(), IdentityReply::kSize);
+    const auto identity = IdentityReply::fromBytes(reply.data());
+    state_.Family = answered ? classifyIdentity(identity) : ServoFamily::None;
+    if (state_.Family == ServoFamily::None) {
+        shown_.familyA = shown_.familyB = ServoInfo{ServoFamily::None, "", "", ""};
         result.outcome = ReadOutcome::NotIdentified;
         return result;
     }
-    result.servo.family = family;
-    result.servo.firmware = versionText(identity);
-    firmware_ = result.servo.firmware;
-    lines_.familyA.firmware = firmwareLine(result.servo.firmware);
+    identified(state_.Family, identity);
+    result.servo = {state_.Family, firmware_, std::nullopt, std::nullopt};
+    result.outcome = ReadOutcome::Identified;
+    return result;
+}
+
+ReadResult Programmer::readServo() {
+    ReadResult result = identifyServo();
+    if (result.outcome != ReadOutcome::Identified) return result;
     clock_.sleep(kChunkPause);
+    std::array<std::uint8_t, kImageSize> buffer{};
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize)) {
         result.outcome = ReadOutcome::ImageFailed;
         return result;
     }
-    const ParameterImage image(buffer);
-    if (family == ServoFamily::FamilyA) {
-        result.servo.name = servoName(image);
-        result.servo.date = manufactureDate(image);
-        showNameAndDate(image);
-    }
-    showImage(family, image);
-    result.image = image;
+    result.image = ParameterImage(buffer);
+    result.servo = servoInfo(result.servo.family, result.servo.firmware, result.image);
+    if (result.servo.family == ServoFamily::FamilyA) shown_.familyA = result.servo;
+    showImage(result.servo.family, result.image);
     result.outcome = ReadOutcome::Done;
     return result;
 }
@@ -284,7 +299,10 @@ WriteOutcome Programmer::writeImage(const ParameterImage& image) {
     const WriteOutcome outcome = writeServo(&image);
     log_.append(logLine(outcome));
     if (outcome != WriteOutcome::Done) return outcome;
-    if (state_.Family == ServoFamily::FamilyA) showNameAndDate(image_);
+    if (state_.Family == ServoFamily::FamilyA) {
+        shown_.familyA->name = servoName(image_);
+        shown_.familyA->date = manufactureDate(image_);
+    }
     showImage(state_.Family, image_);
     view_.showSettings();
     return outcome;
@@ -302,16 +320,7 @@ WriteOutcome Programmer::writeServo(const ParameterImage* exact) {
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize))
         return WriteOutcome::ReadBackFailed;
     const ParameterImage current(buffer);
-    if (beforeWrite_) {
-        ServoInfo servo;
-        servo.family = state_.Family;
-        servo.firmware = firmware_;
-        if (state_.Family == ServoFamily::FamilyA) {
-            servo.name = servoName(current);
-            servo.date = manufactureDate(current);
-        }
-        beforeWrite_(current, servo);
-    }
+    if (beforeWrite_) beforeWrite_(current, servoInfo(state_.Family, firmware_, current));
     image_ = exact ? *exact : current;
     if (!exact) storeSettings();
     const bool written =

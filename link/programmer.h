@@ -3,11 +3,11 @@
 // servoctl) routes the controller's arrival and unplug events to
 // adapterArrived and adapterUnplugged, calls the commands, decides from their
 // outcomes and shows what the Programmer tells it through the ports and the
-// ProgrammerView, and the settings and servo information lines it holds.
+// ProgrammerView, and the settings and the servo information it holds.
 //
 // Ownership: the Programmer owns LinkState, the shared ParameterImage, the
 // transport (with the shared command and reply buffers), the Settings of both
-// editor pages and the servo information lines. It borrows the controller, the view, the log,
+// editor pages and the servo information they show. It borrows the controller, the view, the log,
 // the poll timer and the clock, which must outlive it. Everything runs on one
 // thread. Only the Programmer changes LinkState; callers see it read-only.
 #pragma once
@@ -31,21 +31,14 @@
 
 namespace servoprog {
 
-// The servo information one page shows, line by line, at their design
-// captions until a Read or the poll's arrival writes them.
-struct InfoLines {
-    std::string name = "Servo Name:";
-    std::string manufacture = "Manufacture:";
-    std::string firmware = "Firmware:";
-    friend bool operator==(const InfoLines&, const InfoLines&) = default;
-};
-
-// The family-A page's lines, then the family-B page's: a failed
-// identification blanks both, everything else writes family A's only.
-struct ServoInfoLines {
-    InfoLines familyA;
-    InfoLines familyB;
-    friend bool operator==(const ServoInfoLines&, const ServoInfoLines&) = default;
+// The servo as each editor page's information group shows it (its lines:
+// infoLines); none while the group shows its captions. Every identification
+// writes the family-A group's family and firmware, so it is there whenever
+// LinkState::Family names a family; a family-A image shown writes its name
+// and date. An identification that finds no known family blanks both groups
+// (empty values); nothing else writes the family-B group.
+struct ShownServo {
+    std::optional<ServoInfo> familyA, familyB;
 };
 
 class Programmer {
@@ -71,9 +64,14 @@ public:
     // Commands. Open and Save throw FileError (files/svo_file.h) for a file
     // that cannot be opened, read or created; image, settings and family are
     // then as they were (Save: the merge may have happened if only the final
-    // write failed). A command that shows an image or writes the information
-    // lines (Read, the poll's arrival, Open, writeImage) tells the view
+    // write failed). A command that shows an image or the servo information
+    // (identify, Read, the poll's arrival, Open, writeImage) tells the view
     // through showSettings().
+    //
+    // Identify: Read's guard and identity transfer, and its line for a
+    // failure; outcome Identified with the family and firmware, NotConnected
+    // or NotIdentified. Read identifies, then reads and shows the image.
+    ReadResult identify();
     ReadResult read();
     WriteOutcome write();
     // Write with `image` in place of the settings merged into the servo's:
@@ -106,7 +104,7 @@ public:
 
     const LinkState& state() const { return state_; }
     const ParameterImage& sharedImage() const { return image_; }
-    const ServoInfoLines& infoLines() const { return lines_; }
+    const ShownServo& shownServo() const { return shown_; }
     // What the user edits between a show and a store: the window's widgets
     // and servoctl's NAME=VALUE settings change it.
     const Settings& settings() const { return settings_; }
@@ -115,9 +113,14 @@ public:
 
 private:
     PollOutcome poll();
+    // The view shown anew and the outcome's log line.
+    ReadResult reported(const ReadResult& result);
+    ReadResult identifyServo();
     ReadResult readServo();
     WriteOutcome writeServo(const ParameterImage* exact);
-    void showNameAndDate(const ParameterImage& image);
+    // An identification found `family`: the family-A group shows it and its
+    // firmware, and BeforeWrite will give that firmware.
+    void identified(ServoFamily family, const IdentityReply& identity);
     // The settings from the image, or into it, as the family's page has them.
     void showImage(ServoFamily family, const ParameterImage& image);
     void storeSettings();
@@ -134,7 +137,7 @@ private:
     Transport transport_{state_, clock_};
     ParameterImage image_;
     Settings settings_;
-    ServoInfoLines lines_;
+    ShownServo shown_;
     bool permissionReported_ = false;
     BeforeWrite beforeWrite_;
     std::string firmware_;  // the last identification's, for BeforeWrite

@@ -30,6 +30,29 @@ private slots:
         QCOMPARE(text("lbl2"), "Servo Angle: 120");
     }
 
+    // The information labels keep their captions until a step writes them: a
+    // family-B servo's Read writes only the firmware, one of no known family
+    // blanks both pages' labels.
+    void informationLabelsShowWhatWasIdentified() {
+        plugInServo();
+        VirtualServoState servo = rig->emulator.servo().state();
+        servo.identity = {4, 0x01, 0x0A, 0x07};
+        rig->emulator.servo().setState(servo);
+        click("vgbtnRead");
+        QCOMPARE(text("cxlblFirm"), "Firmware: V010A07");
+        QCOMPARE(text("cxlblServoName"), "Servo Name: QEN VSERVO01");
+        QCOMPARE(text("cxlbl5"), "Servo Name:");
+        QCOMPARE(text("cxlbl7"), "Firmware:");
+
+        servo.identity = {9, 0x01, 0x0A, 0x07};
+        rig->emulator.servo().setState(servo);
+        click("vgbtnRead");
+        QCOMPARE(log().last(), "Error 02:Please check connect of module!");
+        for (const char* label : {"cxlblServoName", "cxlbl5"}) QCOMPARE(text(label), "Servo Name: ");
+        for (const char* label : {"cxlblManuf", "cxlbl6"}) QCOMPARE(text(label), "Manufacture: ");
+        for (const char* label : {"cxlblFirm", "cxlbl7"}) QCOMPARE(text(label), "Firmware: ");
+    }
+
     // Later plugs reach the window through the controller's descriptor.
     void unplugAndReplugThroughTheEventLoop() {
         plugInServo();

@@ -163,6 +163,14 @@ TEST_F(ServoctlDeviceTest, FamilyBReadShowsItsEditor) {
     EXPECT_FALSE(values.contains("angle"));
 }
 
+// Only a family-A image names its servo: a family-B servo's info ends at its firmware.
+TEST_F(ServoctlDeviceTest, FamilyBInfoHasNoNameOrDate) {
+    setState({{"identity", "04010203"}});
+    const Outcome run = emulated({"info"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\nFamily: B\nFirmware: V010203\n")) << run.out;
+}
+
 TEST_F(ServoctlDeviceTest, TraceShowsEveryReport) {
     const Outcome run = emulated({"--trace", "info"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

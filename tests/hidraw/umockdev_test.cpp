@@ -99,8 +99,9 @@ TEST_F(UmockdevTest, ClaimPollReadWriteAndHotPlug) {
     programmer->pollTick();
     EXPECT_EQ(bed->opens(), 1);
     EXPECT_EQ(view.last(), "Servo plug-in!");
-    EXPECT_EQ(programmer->infoLines().familyA.firmware, "Firmware: V010A03");
-    EXPECT_EQ(programmer->infoLines().familyA.name, "Servo Name: QEN VSERVO01");
+    const InfoLines lines = infoLines(programmer->shownServo().familyA);
+    EXPECT_EQ(lines.firmware, "Firmware: V010A03");
+    EXPECT_EQ(lines.name, "Servo Name: QEN VSERVO01");
     EXPECT_EQ(programmer->settings().position(SettingId::Angle), 120);
 
     programmer->changeSetting(SettingId::Angle, 66);

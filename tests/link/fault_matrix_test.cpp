@@ -203,7 +203,7 @@ TEST_P(ReadFaults, ReadOutcomeLineAndRecovery) {
     const auto memory = servo().state().memory;
     programmer.changeSetting(SettingId::Angle, memory[4] == 7 ? 8 : 7);
     const int shown = programmer.settings().position(SettingId::Angle);
-    const std::string nameLabel = programmer.infoLines().familyA.name;
+    const std::optional<std::string> nameShown = programmer.shownServo().familyA->name;
     const std::size_t before = adapter().exchanges();
     injectAt(c.exchange, c.fault);
 
@@ -225,7 +225,7 @@ TEST_P(ReadFaults, ReadOutcomeLineAndRecovery) {
     if (c.outcome == ReadOutcome::ImageFailed) {
         EXPECT_EQ(result.servo.firmware, "V010A03");
         EXPECT_EQ(programmer.state().Family, ServoFamily::FamilyA);
-        EXPECT_EQ(programmer.infoLines().familyA.name, nameLabel);
+        EXPECT_EQ(programmer.shownServo().familyA->name, nameShown);
     }
     if (c.outcome == ReadOutcome::NotIdentified) {
         EXPECT_EQ(programmer.state().Family, ServoFamily::None);

@@ -32,6 +32,9 @@ protected:
     }
     VirtualServo& servo() { return emulator.servo(); }
     VirtualAdapter& adapter() { return emulator.adapter(); }
+    // The lines each page's information group shows; none where its caption stands.
+    InfoLines linesA() const { return infoLines(programmer.shownServo().familyA); }
+    InfoLines linesB() const { return infoLines(programmer.shownServo().familyB); }
     std::shared_ptr<VirtualAdapter> secondAdapter(const std::string& path, std::uint16_t vid = kAdapterVendorId) {
         return std::make_shared<VirtualAdapter>(otherServo, clock, path, vid, kAdapterProductId);
     }
@@ -129,9 +132,9 @@ TEST_F(ProgrammerTest, PlugInTickAnnouncesAndShowsTheServo) {
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Arrived);
 
     EXPECT_EQ(view.log, Lines{"Servo plug-in!"});
-    EXPECT_EQ(programmer.infoLines().familyA.firmware, "Firmware: V010A03");
-    EXPECT_EQ(programmer.infoLines().familyA.name, "Servo Name: QEN VSERVO01");
-    EXPECT_EQ(programmer.infoLines().familyA.manufacture, "Manufacture: 2020/3/15");
+    EXPECT_EQ(linesA().firmware, "Firmware: V010A03");
+    EXPECT_EQ(linesA().name, "Servo Name: QEN VSERVO01");
+    EXPECT_EQ(linesA().manufacture, "Manufacture: 2020/3/15");
     EXPECT_EQ(programmer.settings().position(SettingId::Angle), 77);
     EXPECT_EQ(state.Family, ServoFamily::FamilyA);
     EXPECT_EQ(view.familyAPageShown, 1);
@@ -159,7 +162,7 @@ TEST_F(ProgrammerTest, ServoRemovalIsLoggedAndLabelsStay) {
     servo().setServoPresent(false);
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Removed);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
-    EXPECT_EQ(programmer.infoLines().familyA.firmware, "Firmware: V010A03");
+    EXPECT_EQ(linesA().firmware, "Firmware: V010A03");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a refused reply leaves the family";
     EXPECT_EQ(programmer.pollTick(), PollOutcome::Absent);
     EXPECT_EQ(view.log, Lines{"Servo remove!"});
@@ -252,31 +255,54 @@ class ReadFamilyTest : public ProgrammerTest, public ::testing::WithParamInterfa
 TEST_P(ReadFamilyTest, ReadIdentifiesShowsAndLogs) {
     const FamilyCase& c = GetParam();
     startWithServo();
-    const std::string familyBName = programmer.infoLines().familyB.name;
+    const std::optional<ServoInfo> familyBShown = programmer.shownServo().familyB;
     setIdentity(c.identity);
     auto memory = servo().state().memory;
     const ReadResult result = programmer.read();
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.servo.family, c.family);
-    EXPECT_EQ(firmwareLine(result.servo.firmware), c.firmware) << "the identity and the label agree";
+    EXPECT_EQ(infoLines(result.servo).firmware, c.firmware) << "the identity and the label agree";
     EXPECT_EQ(result.servo.name.has_value(), c.family == ServoFamily::FamilyA);
     EXPECT_EQ(result.servo.date.has_value(), c.family == ServoFamily::FamilyA);
     EXPECT_EQ(view.log, c.log);
     EXPECT_EQ(state.Family, c.family);
-    EXPECT_EQ(programmer.infoLines().familyA.firmware, c.firmware);
+    EXPECT_EQ(linesA().firmware, c.firmware);
     if (c.family == ServoFamily::None) {
-        EXPECT_EQ(programmer.infoLines().familyB.firmware, "Firmware: ");
-        EXPECT_EQ(programmer.infoLines().familyA.name, "Servo Name: ");
-        EXPECT_EQ(programmer.infoLines().familyB.name, "Servo Name: ");
-        EXPECT_EQ(programmer.infoLines().familyA.manufacture, "Manufacture: ");
-        EXPECT_EQ(programmer.infoLines().familyB.manufacture, "Manufacture: ");
+        EXPECT_EQ(linesB().firmware, "Firmware: ");
+        EXPECT_EQ(linesA().name, "Servo Name: ");
+        EXPECT_EQ(linesB().name, "Servo Name: ");
+        EXPECT_EQ(linesA().manufacture, "Manufacture: ");
+        EXPECT_EQ(linesB().manufacture, "Manufacture: ");
     } else {
-        EXPECT_EQ(programmer.infoLines().familyB.name, familyBName) << "Read never writes the family-B labels";
+        EXPECT_EQ(programmer.shownServo().familyB, familyBShown) << "Read never writes the family-B labels";
     }
     if (c.family == ServoFamily::FamilyB) {
         EXPECT_EQ(programmer.settings().position(SettingId::FamilyBPwm), memory[18]);
     }
     EXPECT_TRUE(programmer.sharedImage() == ParameterImage()) << "Read leaves the shared image alone";
+}
+
+// Identify is Read's first half: the same family, firmware, Family and line
+// for a failure, then nothing more is sent and nothing logged.
+TEST_P(ReadFamilyTest, IdentifyFindsTheFamilyWithoutTheImage) {
+    const FamilyCase& c = GetParam();
+    startWithServo();
+    setIdentity(c.identity);
+    const int shown = view.settingsShown;
+    const std::size_t before = adapter().exchanges();
+    const ReadResult result = programmer.identify();
+    const bool known = c.family != ServoFamily::None;
+    EXPECT_EQ(result.outcome, known ? ReadOutcome::Identified : ReadOutcome::NotIdentified);
+    EXPECT_EQ(result.servo.family, c.family);
+    EXPECT_FALSE(result.servo.name || result.servo.date) << "no image read";
+    EXPECT_EQ(infoLines(result.servo).firmware, c.firmware);
+    EXPECT_EQ(view.log, known ? Lines{} : c.log);
+    EXPECT_EQ(state.Family, c.family);
+    EXPECT_EQ(linesA().firmware, c.firmware);
+    EXPECT_EQ(linesA().name, known ? "Servo Name: QEN VSERVO01" : "Servo Name: ") << "the last image's name stays";
+    EXPECT_EQ(view.settingsShown, shown + 1);
+    ASSERT_EQ(adapter().exchanges(), before + 1) << "the identity transfer only";
+    EXPECT_EQ(adapter().commands().back()[1], CMD_IDENTIFY);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -295,6 +321,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Error 02:Please check connect of module!"}, "Firmware: "}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Each page's group keeps its captions until a step writes it: the poll's
+// arrival and Read write the family-A group (a family-B or C servo only its
+// firmware), an unknown servo blanks both, and only that writes family B's.
+TEST_F(ProgrammerTest, InformationGroupsShowWhatWasIdentifiedAndRead) {
+    EXPECT_EQ(programmer.identify().outcome, ReadOutcome::NotConnected);
+    EXPECT_EQ(view.log, Lines{"Error 01:Please check connect of module!"});
+    EXPECT_FALSE(programmer.shownServo().familyA || programmer.shownServo().familyB) << "the captions stand";
+
+    startWithServo();
+    const InfoLines arrived = linesA();
+    EXPECT_EQ(arrived.name, "Servo Name: QEN VSERVO01");
+    EXPECT_FALSE(programmer.shownServo().familyB);
+
+    setIdentity({4, 0x01, 0x0A, 0x07});
+    EXPECT_EQ(programmer.read().outcome, ReadOutcome::Done);
+    EXPECT_EQ(linesA().firmware, "Firmware: V010A07");
+    EXPECT_EQ(linesA().name, arrived.name) << "a family-B servo leaves the family-A name";
+    EXPECT_EQ(linesA().manufacture, arrived.manufacture);
+    EXPECT_FALSE(programmer.shownServo().familyB);
+
+    setIdentity({9, 0, 0, 0});
+    EXPECT_EQ(programmer.read().outcome, ReadOutcome::NotIdentified);
+    const ServoInfo blank{ServoFamily::None, "", "", ""};
+    EXPECT_EQ(programmer.shownServo().familyA, blank);
+    EXPECT_EQ(programmer.shownServo().familyB, blank);
+
+    setIdentity({3, 0x01, 0x0A, 0x03});
+    EXPECT_EQ(programmer.read().outcome, ReadOutcome::Done);
+    EXPECT_EQ(linesA().name, arrived.name);
+    EXPECT_EQ(programmer.shownServo().familyB, blank) << "blank until the program ends";
+}
+
 struct InformationCase {
     const char* name;
     std::vector<std::uint8_t> servoName;  // from image byte 64
@@ -311,10 +369,12 @@ TEST_P(InformationLineTest, NameAndDateLinesFromTheImage) {
     for (std::size_t i = 0; i < c.servoName.size(); ++i) image.setByte(64 + i, c.servoName[i]);
     image.setByte(72, 'X');  // the byte after the name field never shows
     for (std::size_t i = 0; i < 3; ++i) image.setByte(48 + i, c.date[i]);
-    EXPECT_EQ(servoNameLine(image), c.nameLine);
-    EXPECT_EQ(manufactureLine(image), c.dateLine);
-    EXPECT_EQ(servoNameLine(servoName(image)), c.nameLine) << "the name as an identity value";
-    EXPECT_EQ(manufactureLine(manufactureDate(image)), c.dateLine);
+    const InfoLines lines = infoLines(servoInfo(ServoFamily::FamilyA, "V010A03", image));
+    EXPECT_EQ(lines.name, c.nameLine);
+    EXPECT_EQ(lines.manufacture, c.dateLine);
+    EXPECT_EQ(lines.firmware, "Firmware: V010A03");
+    const InfoLines familyB = infoLines(servoInfo(ServoFamily::FamilyB, "V040A01", image));
+    EXPECT_FALSE(familyB.name || familyB.manufacture) << "only a family-A image names its servo";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -358,10 +418,10 @@ TEST_P(DeviceTextTest, ProductAndServoNameAreShownEscaped) {
     start();
     EXPECT_EQ(view.log, (Lines{"Adapter plug-in!", c.infoLine}));
     programmer.pollTick();
-    EXPECT_EQ(programmer.infoLines().familyA.name, c.nameLine);
+    EXPECT_EQ(linesA().name, c.nameLine);
     const ReadResult read = programmer.read();
     ASSERT_TRUE(read.servo.name);
-    EXPECT_EQ(servoNameLine(*read.servo.name), c.nameLine);
+    EXPECT_EQ(infoLines(read.servo).name, c.nameLine);
     for (const auto& line : view.log) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
@@ -411,7 +471,7 @@ TEST_F(ProgrammerTest, ReadFailuresLogTheirErrors) {
     EXPECT_FALSE(imageFailed.servo.name);
     EXPECT_EQ(view.last(), "Error 03:Can't read parameter!");
     EXPECT_EQ(state.Family, ServoFamily::FamilyA) << "a failed image read keeps the family";
-    EXPECT_EQ(programmer.infoLines().familyA.firmware, "Firmware: V010A03");
+    EXPECT_EQ(linesA().firmware, "Firmware: V010A03");
 }
 
 TEST_F(ProgrammerTest, ReadPacesIdentityAndImage) {

@@ -64,6 +64,7 @@ std::string familyText(ServoFamily family) { return family == ServoFamily::None 
 const char* outcomeName(ReadOutcome outcome) {
     switch (outcome) {
     case ReadOutcome::Done: return "done";
+    case ReadOutcome::Identified: return "identified";
     case ReadOutcome::NotConnected: return "notConnected";
     case ReadOutcome::NotIdentified: return "notIdentified";
     case ReadOutcome::ImageFailed: return "imageFailed";
@@ -165,16 +166,14 @@ std::string CoreSession::stateJson() const {
     json.endObject().key("labels").beginObject();
     for (const Setting& entry : settingRegistry())
         if (!entry.label.control.empty()) json.key(entry.label.control).value(labelText(settings, entry.id));
-    const ServoInfoText info = servoInfoText(programmer_);
-    json.endObject()
-        .key("info").beginObject()
-        .key("cxlblServoName").value(info.cxlblServoName)
-        .key("cxlblManuf").value(info.cxlblManuf)
-        .key("cxlblFirm").value(info.cxlblFirm)
-        .key("cxlbl5").value(info.cxlbl5)
-        .key("cxlbl6").value(info.cxlbl6)
-        .key("cxlbl7").value(info.cxlbl7)
-        .endObject();
+    json.endObject().key("info").beginObject();
+    const InfoLines lineA = infoLines(programmer_.shownServo().familyA);
+    const InfoLines lineB = infoLines(programmer_.shownServo().familyB);
+    for (auto [label, line] : {std::pair{"cxlblServoName", &lineA.name}, {"cxlblManuf", &lineA.manufacture},
+                               {"cxlblFirm", &lineA.firmware}, {"cxlbl5", &lineB.name}, {"cxlbl6", &lineB.manufacture},
+                               {"cxlbl7", &lineB.firmware}})
+        if (*line) json.key(label).value(**line);
+    json.endObject();
     const LinkState& link = programmer_.state();
     json.key("family").value(familyText(link.Family))
         .key("connected").value(view_.connected())

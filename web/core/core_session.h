@@ -33,6 +33,7 @@ public:
     static std::string registryJson();
     // {settings: {id: value}, enabled: {id: bool}, labels: {label control: text},
     //  info: {cxlblServoName, cxlblManuf, cxlblFirm, cxlbl5, cxlbl6, cxlbl7},
+    //        each once a step wrote it (until then the label's caption stands),
     //  family: "A", "B", "C" or "", connected, updating, cannotOpen}
     std::string stateJson() const;
 

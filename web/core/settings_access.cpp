@@ -19,12 +19,6 @@ const Setting& level(SettingId id) {
 
 }  // namespace
 
-ServoInfoText servoInfoText(const Programmer& programmer) {
-    const ServoInfoLines& lines = programmer.infoLines();
-    return {lines.familyA.name, lines.familyA.manufacture, lines.familyA.firmware,
-            lines.familyB.name, lines.familyB.manufacture, lines.familyB.firmware};
-}
-
 void enterSetting(Programmer& programmer, SettingId id, double typed) {
     programmer.changeSetting(id, enteredValue(level(id), programmer.settings()[id], typed));
 }

@@ -1,21 +1,11 @@
-// The servo information lines under the page's names for their labels, and
-// the overload levels' typing and spinning as their spin edits have them.
+// The overload levels' typing and spinning as their spin edits have them.
 #pragma once
 
 #include "link/programmer.h"
 #include "params/settings.h"
 
-#include <string>
 
 namespace servoprog {
-
-// The servo information lines under the form's names for their labels.
-struct ServoInfoText {
-    std::string cxlblServoName, cxlblManuf, cxlblFirm;  // the family-A page
-    std::string cxlbl5, cxlbl6, cxlbl7;                 // the family-B page
-};
-
-ServoInfoText servoInfoText(const Programmer& programmer);
 
 // An overload level typed into its spin edit: refused outside the user range
 // (nothing changes), else the value the servo keeps of it; the text shown of
