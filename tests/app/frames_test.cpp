@@ -5,6 +5,7 @@
 // written anew (README.md says how).
 #include "run_program.h"
 #include "temp_dir.h"
+#include "umockdev_preload.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@ struct Scene {
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
+QString qtPath(const std::filesystem::path& file) { return QString::fromStdString(file.string()); }
+QImage frame(const std::filesystem::path& file) { return QImage(qtPath(file)).convertToFormat(QImage::Format_RGB32); }
+
 const Scene kScenes[] = {
     {"window", {"--scene=window"}},
     {"servo", {"--emulate"}},
@@ -50,9 +54,7 @@ protected:
                                           {"XDG_DATA_HOME", home / "data"}, {"XDG_RUNTIME_DIR", home}})
             ::setenv(name, value.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // The preload comes before ASan's runtime in the library list.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+        servoprog::testing_support::allowPreloadBeforeAsan();
         std::vector<std::string> args{"--", SERVOPROG_GRAB_PATH, out.string()};
         args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
         return runProgram("umockdev-run", args);
@@ -68,11 +70,11 @@ TEST_P(WindowFrames, MatchTheReference) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     if (std::getenv("SERVOPROG_WRITE_FRAMES") != nullptr) {
-        ASSERT_TRUE(QImage(QString::fromStdString(shown.string())).save(QString::fromStdString(reference.string()), "PNG", 0));
+        ASSERT_TRUE(frame(shown).save(qtPath(reference), "PNG", 0));
         GTEST_SKIP() << "wrote " << reference;
     }
-    const QImage expected = QImage(QString::fromStdString(reference.string())).convertToFormat(QImage::Format_RGB32);
-    const QImage actual = QImage(QString::fromStdString(shown.string())).convertToFormat(QImage::Format_RGB32);
+    const QImage expected = frame(reference);
+    const QImage actual = frame(shown);
     ASSERT_FALSE(expected.isNull()) << "no reference frame " << reference;
     ASSERT_FALSE(actual.isNull()) << "no frame in " << shown;
     ASSERT_EQ(actual.size(), expected.size()) << "scene " << scene << ": the frame in " << shown << " is "
