@@ -3,10 +3,10 @@
 #include "base/safe_file.h"
 
 #include "error_message.h"
+#include "failing_file_sync.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -150,13 +150,7 @@ TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
         {"abandoned before commit", [](const auto& target) { SafeFile file(target); file.write("half"); }, ""},
         {"flush to disk fails",
          [](const auto& target) {
-             setFileSyncForTesting([](int) {
-                 errno = EIO;
-                 return -1;
-             });
-             struct Restore {
-                 ~Restore() { setFileSyncForTesting(nullptr); }
-             } restore;
+             testing_support::FailingFileSync failing;
              SafeFile file(target);
              file.write("all of it");
              file.commit();

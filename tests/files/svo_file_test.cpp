@@ -1,10 +1,10 @@
 #include "files/svo_file.h"
 
 #include "error_message.h"
+#include "failing_file_sync.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 
-#include <cerrno>
 #include <numeric>
 
 #include <sys/stat.h>
@@ -104,13 +104,7 @@ TEST_F(Svo, AFailedSaveIsReportedAndLeavesTheOldFile) {
          "File too large"},
         {"the flush to disk fails",
          [&] {
-             setFileSyncForTesting([](int) {
-                 errno = EIO;
-                 return -1;
-             });
-             struct Restore {
-                 ~Restore() { setFileSyncForTesting(nullptr); }
-             } restore;
+             testing_support::FailingFileSync failing;
              saveSvo(path("a.svo"), ParameterImage{});
          },
          "Input/output error"},
