@@ -1,7 +1,9 @@
 // servoprog-grab OUT.png [--settle=MS] [--scene=SCENE] [servoprog options]:
-// starts the window as servoprog would, lets it run for a moment (so an
-// emulated servo is found and read) and saves what it shows. scripts/screenshot
-// runs it under a virtual display. The scenes:
+// starts the window as servoprog would, lets it run for a moment and saves
+// what it shows. The moment counts from when the window has found and read
+// the virtual servo, where one is named, so that a busy machine saves the same
+// pixels as an idle one. scripts/screenshot runs it under a virtual display;
+// the window_frames tests compare its scenes with reference frames. The scenes:
 //   window       the window at rest (the default)
 //   update       the window halfway through a firmware update of the virtual
 //                servo, from a demonstration package made for it
@@ -19,12 +21,16 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -62,6 +68,27 @@ QString makeDemoPackage(const QTemporaryDir& dir) {
     xaes.SetKeyLen(static_cast<int>(key.size()));
     if (!xaes.AESEncFile(listing, package.toStdString(), key.data())) return {};
     return package;
+}
+
+// Runs `then` once the window is ready to be seen: at once, or with a servo
+// named, once the log says the servo was found and read. A servo that never
+// comes (a state file whose servo is unplugged) is waited for kServoWaitMs.
+void whenReady(TForm1& form, bool servoNamed, const std::function<void()>& then) {
+    constexpr int kServoWaitMs = 10000;
+    auto started = std::make_shared<bool>(false);
+    const auto start = [started, then] {
+        if (std::exchange(*started, true)) return;
+        then();
+    };
+    if (!servoNamed) {
+        start();
+        return;
+    }
+    auto* log = form.findChild<QPlainTextEdit*>("cxm1");
+    QObject::connect(log, &QPlainTextEdit::textChanged, &form, [log, start] {
+        if (log->toPlainText().split('\n').contains("Servo plug-in!")) start();
+    });
+    QTimer::singleShot(kServoWaitMs, &form, start);
 }
 
 bool save(QWidget& widget, const QString& out) {
@@ -120,7 +147,7 @@ int main(int argc, char** argv) {
             if (percent >= 45 && status != 0 && save(form, out)) status = 0;
         });
     }
-    QTimer::singleShot(settleMs, &form, [&] {
+    const auto grab = [&] {
         if (scene == "update") {
             form.findChild<QAbstractButton*>("vgbtnUPF")->click();
             if (status != 0) std::fprintf(stderr, "servoprog-grab: the update did not get halfway\n");
@@ -136,7 +163,8 @@ int main(int argc, char** argv) {
             status = 0;
         }
         app.quit();
-    });
+    };
+    whenReady(form, options->emulate.has_value(), [&] { QTimer::singleShot(settleMs, &form, grab); });
     app.exec();
     return status;
 }

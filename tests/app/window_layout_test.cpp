@@ -135,6 +135,11 @@ private slots:
 
     // Where each control sits within its parent, as the form places it; -1
     // for a size the form leaves to the control (labels fit their text).
+    // The frames (frames_test.cpp) show every other control's place and
+    // size; these are what no frame shows: click areas with no picture,
+    // hidden controls and the other family's page, edges past the window's,
+    // a height the drawing centres away, and places the window moves a
+    // control to whenever it shows it.
     void layout_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
@@ -143,62 +148,26 @@ private slots:
         };
         row("cxpgcntrl2", -8, 0, 753, 585);
         row("img2", 0, 544, 753, 41);
-        row("img1", 0, 0, 681, 185);
         row("img7", 408, 16, 41, 33);
         row("img8", 456, 16, 41, 33);
         row("rzpnl1", 0, 185, 681, 360);
         row("imgNoConn", 8, 548, 25, 25);
         row("imgConn", 8, 548, 25, 25);
         row("cxm1", 440, 64, 241, 121);
-        row("cxlbl3", 516, 40);
         row("cxpgcntrl1", -8, 8, 673, 353);
-        row("imgFamilyABack", 0, 0, 673, 353);
         row("rztrAngle", 208, 56, 100, 25);
         row("rztrNeutral", 208, 81, 100, 25);
         row("rztrPWM", 208, 105, 100, 25);
         row("rztrDamping", 208, 130, 100, 25);
         row("rztrSensi", 208, 155, 100, 25);
         row("rztrPPM", 352, 4, 100, 25);
-        row("lbl2", 48, 56);
-        row("lbl6", 48, 83);
-        row("lbl3", 48, 109);
-        row("lbl4", 48, 134);
-        row("lbl5", 48, 157);
         row("lbl1", 280, 8);
-        // Check boxes: the stand-in face needs more room than the design
-        // face, so only their places are the form's.
-        row("ckSoftStart", 368, 56);
-        row("ckInv", 368, 80);
-        row("ckNB", 368, 104);
-        row("ckSSR", 368, 128);
-        row("ckOLpro", 48, 216);
         row("ck1", 24, 88);
-        row("cbbLostPPM", 368, 176, 113);
-        row("lbl7", 368, 152);
-        row("lbl8", 48, 248);
-        row("lbl9", 48, 272);
-        row("lbl10", 48, 296);
-        row("edtL1Time", 120, 244, 81);
-        row("edtL2Time", 120, 268, 81);
-        row("edtL3Time", 120, 292, 81);
-        row("edtL1PWM", 216, 244, 81);
-        row("edtL2PWM", 216, 268, 81);
-        row("edtL3PWM", 216, 292, 81);
-        row("cxgrpbx2", 312, 248, 201, 81);
-        row("cxlblServoName", 8, 16);
-        row("cxlblManuf", 8, 36);
-        row("cxlblFirm", 8, 56);
         row("lbl12", 24, 16);
         row("lbl13", 24, 53);
         row("rztr2", 184, 16, 100, 25);
         row("rztr3", 184, 49, 100, 25);
         row("vgscn1", 544, 40, 105, 313);
-        row("vgbtnRead", 10, 7, 80, 31);
-        row("vgbtnWrite", 10, 57, 80, 31);
-        row("vgbtnOpen", 10, 110, 80, 31);
-        row("vgbtnSave", 10, 164, 80, 31);
-        row("vgbtnUPF", 10, 213, 80, 31);
-        row("vgbtnExit", 10, 265, 80, 31);
     }
     void layout() {
         QFETCH(QString, name);

@@ -3,10 +3,10 @@
 #include "base/safe_file.h"
 
 #include "error_message.h"
+#include "failing_file_sync.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -150,13 +150,7 @@ TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
         {"abandoned before commit", [](const auto& target) { SafeFile file(target); file.write("half"); }, ""},
         {"flush to disk fails",
          [](const auto& target) {
-             setFileSyncForTesting([](int) {
-                 errno = EIO;
-                 return -1;
-             });
-             struct Restore {
-                 ~Restore() { setFileSyncForTesting(nullptr); }
-             } restore;
+             testing_support::FailingFileSync failing;
              SafeFile file(target);
              file.write("all of it");
              file.commit();
@@ -185,7 +179,8 @@ TEST_F(SafeFileTest, AFailureKeepsTheOldFile) {
 
 // Runs `work` in a child process, which `signal` must end; "out" must then
 // be as it was, with nothing beside it.
-void expectEndedBySignalLeavingOnlyOut(SafeFileTest& test, int signal, void (*work)(const std::filesystem::path&)) {
+void expectEndedBySignalLeavingOnlyOut(SafeFileTest& test, int signal,
+                                       const std::function<void(const std::filesystem::path&)>& work) {
     test.writeBytes(test.path("out"), {1});
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -201,16 +196,14 @@ void expectEndedBySignalLeavingOnlyOut(SafeFileTest& test, int signal, void (*wo
 }
 
 TEST_F(SafeFileTest, ASignalMidWriteRemovesTheTemporaryFile) {
-    expectEndedBySignalLeavingOnlyOut(*this, SIGINT, [](const std::filesystem::path& out) {
-        SafeFile file(out);
-        file.write("part of a file");
-        ::raise(SIGINT);
-    });
-    expectEndedBySignalLeavingOnlyOut(*this, SIGTERM, [](const std::filesystem::path& out) {
-        SafeFile file(out);
-        file.write("part of a file");
-        ::raise(SIGTERM);
-    });
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        expectEndedBySignalLeavingOnlyOut(*this, signal, [signal](const std::filesystem::path& out) {
+            SafeFile file(out);
+            file.write("part of a file");
+            ::raise(signal);
+        });
+    }
 }
 
 // The handler knows the temporary files through a fixed number of slots; a

@@ -131,15 +131,21 @@ TEST_F(ServoctlBatchTest, QuietHoldsTheWaitingLinesBack) {
     EXPECT_EQ(run.out, "1  QEN VSERVO01  V010A03  written\nWritten: 1, failed: 0\n");
 }
 
-TEST_F(ServoctlBatchTest, CountNeedsEach) {
-    const Outcome run = emulated({"write", "--count", "2"});
-    EXPECT_EQ(run.exitCode, 2);
-}
-
-TEST_F(ServoctlBatchTest, AMissingFileStopsBeforeAnyServo) {
-    const Outcome run = emulated({"write", path("missing.svo").string(), "--each", "--count", "1"});
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.out, "");
+// A count without --each, a missing file: refused before any servo.
+TEST_F(ServoctlBatchTest, MistakesStopBeforeAnyServo) {
+    const struct {
+        Args arguments;
+        int code;
+    } cases[] = {
+        {{"write", "--count", "2"}, 2},
+        {{"write", path("missing.svo").string(), "--each", "--count", "1"}, 3},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = emulated(c.arguments);
+        EXPECT_EQ(run.exitCode, c.code) << ::testing::PrintToString(c.arguments) << run.err;
+        EXPECT_EQ(run.out, "") << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(run.err.find("Adapter plug-in!"), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

@@ -42,15 +42,28 @@ TEST_F(ServoctlDeviceTest, InfoIdentifiesTheServo) {
         << plain.out;
 }
 
+// What a write sets, numbers and the names of values alike, a read in a
+// later run finds on the servo.
 TEST_F(ServoctlDeviceTest, WriteThenReadSeesTheChangeInALaterRun) {
-    Outcome run = emulated({"write", "--set", "angle=99", "--set", "inversion=true"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("Success write parameter!"), std::string::npos);
-    run = emulated({"read", "--json"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto values = nlohmann::json::parse(run.out);
-    EXPECT_EQ(values["angle"], 99);
-    EXPECT_EQ(values["inversion"], true);
+    const struct {
+        Args settings;
+        nlohmann::json read;
+    } cases[] = {
+        {{"--set", "angle=99", "--set", "inversion=true"}, {{"angle", 99}, {"inversion", true}}},
+        {{"--set", "lost_signal=keep", "--set", "sensitivity=LOW"}, {{"lost_signal", 1}, {"sensitivity", 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.settings));
+        Args write{"write"};
+        write.insert(write.end(), c.settings.begin(), c.settings.end());
+        Outcome run = emulated(write);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("Success write parameter!"), std::string::npos);
+        run = emulated({"read", "--json"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto values = nlohmann::json::parse(run.out);
+        for (const auto& [name, value] : c.read.items()) EXPECT_EQ(values[name], value) << name;
+    }
 }
 
 TEST_F(ServoctlDeviceTest, SaveThenWriteAFileBack) {
@@ -111,16 +124,6 @@ TEST_F(ServoctlDeviceTest, SetSaysWhatANumberIsStoredAs) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("l1_time         1.938"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("l2_time         5.100"), std::string::npos) << run.out;
-}
-
-TEST_F(ServoctlDeviceTest, NamedValuesReachTheServo) {
-    Outcome run = emulated({"write", "--set", "lost_signal=keep", "--set", "sensitivity=LOW"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    run = emulated({"read", "--json"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto values = nlohmann::json::parse(run.out);
-    EXPECT_EQ(values["lost_signal"], 1);
-    EXPECT_EQ(values["sensitivity"], 3);
 }
 
 TEST_F(ServoctlDeviceTest, SettingsAreCheckedBeforeTheDevice) {

@@ -1,10 +1,10 @@
 #include "files/svo_file.h"
 
 #include "error_message.h"
+#include "failing_file_sync.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
 
-#include <cerrno>
 #include <numeric>
 
 #include <sys/stat.h>
@@ -29,27 +29,30 @@ TEST_F(Svo, LoadsTheRawBytesInOrder) {
     EXPECT_EQ(image.word(0), 0x0102);
 }
 
-TEST_F(Svo, RefusesAFileThatIsNotExactly95Bytes) {
+// What cannot be a servo configuration is refused, saying why.
+TEST_F(Svo, RefusesWhatIsNoConfigurationNamingWhy) {
+    struct Case {
+        std::filesystem::path file;
+        std::function<void(const std::filesystem::path&)> make;  // nothing: left as it is
+        std::string message;
+    };
+    std::vector<Case> cases;
     for (std::size_t size : {0, 10, 94, 96, 4096}) {
         const auto file = path("size" + std::to_string(size) + ".svo");
-        writeBytes(file, counting(size));
-        EXPECT_EQ(messageOf([&] { loadSvo(file); }),
-                  "Cannot load " + file.string() + ": it holds " + std::to_string(size) +
-                      " bytes, a servo configuration file holds exactly 95");
+        cases.push_back({file, [size](const auto& at) { writeBytes(at, counting(size)); },
+                         "Cannot load " + file.string() + ": it holds " + std::to_string(size) +
+                             " bytes, a servo configuration file holds exactly 95"});
     }
-}
-
-TEST_F(Svo, NamesAFileThatCannotBeOpened) {
-    for (const auto& file : {path("missing.svo"), dir_}) {
-        EXPECT_EQ(messageOf([&] { loadSvo(file); }), "Cannot open file " + file.string());
+    for (const auto& file : {path("missing.svo"), dir_})
+        cases.push_back({file, nullptr, "Cannot open file " + file.string()});
+    // A FIFO with no writer would block the open, and the window with it.
+    cases.push_back({path("pipe.svo"), [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+                     path("pipe.svo").string() + " is not a regular file"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.make) c.make(c.file);
+        EXPECT_EQ(messageOf([&] { loadSvo(c.file); }), c.message);
     }
-}
-
-// A FIFO with no writer would block the open, and the window with it.
-TEST_F(Svo, RefusesAFifoAtOnce) {
-    const auto fifo = path("pipe.svo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(messageOf([&] { loadSvo(fifo); }), fifo.string() + " is not a regular file");
 }
 
 TEST_F(Svo, SaveReplacesTheFileWithTheImageAndKeepsItsRights) {
@@ -83,34 +86,36 @@ TEST_F(Svo, AnAbandonedSaveLeavesTheOldFile) {
     EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
 }
 
-// A write that stops part way (here: a file size limit, as a full disk would)
-// is reported and leaves the old file whole.
-TEST_F(Svo, AFailedWriteIsReportedAndLeavesTheOldFile) {
-    writeBytes(path("a.svo"), counting(95));
-    std::string message;
-    {
-        testing_support::FileSizeLimit limit(40);
-        message = messageOf([&] { saveSvo(path("a.svo"), ParameterImage{}); });
+// A save that fails part way is reported and leaves the old file whole: a
+// write that stops (a file size limit, as a full disk would), or a flush to
+// disk that fails (a servo setup that only reached the page cache is not
+// saved).
+TEST_F(Svo, AFailedSaveIsReportedAndLeavesTheOldFile) {
+    const struct {
+        const char* what;
+        std::function<void()> save;
+        const char* reason;
+    } cases[] = {
+        {"the disk fills up",
+         [&] {
+             testing_support::FileSizeLimit limit(40);
+             saveSvo(path("a.svo"), ParameterImage{});
+         },
+         "File too large"},
+        {"the flush to disk fails",
+         [&] {
+             testing_support::FailingFileSync failing;
+             saveSvo(path("a.svo"), ParameterImage{});
+         },
+         "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(path("a.svo"), counting(95));
+        EXPECT_EQ(messageOf(c.save), "Cannot write file " + path("a.svo").string() + ": " + c.reason);
+        EXPECT_EQ(readBytes(path("a.svo")), counting(95));
+        EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
     }
-
-    EXPECT_EQ(message.rfind("Cannot write file " + path("a.svo").string() + ": ", 0), 0u) << message;
-    EXPECT_EQ(readBytes(path("a.svo")), counting(95));
-    EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
-}
-
-// The flush to disk is part of the save: a servo setup that only reached the
-// page cache is not saved.
-TEST_F(Svo, AFailedFlushToDiskIsReportedAndLeavesTheOldFile) {
-    writeBytes(path("a.svo"), counting(95));
-    setFileSyncForTesting([](int) {
-        errno = EIO;
-        return -1;
-    });
-    const std::string message = messageOf([&] { saveSvo(path("a.svo"), ParameterImage{}); });
-    setFileSyncForTesting(nullptr);
-    EXPECT_EQ(message, "Cannot write file " + path("a.svo").string() + ": Input/output error");
-    EXPECT_EQ(readBytes(path("a.svo")), counting(95));
-    EXPECT_EQ(entries(), std::vector<std::string>{"a.svo"});
 }
 
 TEST_F(Svo, ACommittedWriterCannotWriteAgain) {
