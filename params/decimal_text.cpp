@@ -27,10 +27,20 @@ double parsed(const std::string& text) {
     return value;
 }
 
-// The two shortcuts below give the shortest text of the values settings
-// take (integers, and a few decimals) without the streams, whose locale and
-// buffers for every digit count tried took a good part of the browser page's
-// start-up.
+// The shortcuts below write the values settings take (integers, a few
+// decimals) without the streams, whose locale and buffers for every text
+// tried took a good part of the browser page's start-up.
+
+// `units` / 10^decimals, its sign given apart, since a negative value may
+// round to zero units ("-0.0").
+std::string withPoint(std::int64_t units, std::size_t decimals, bool negative) {
+    std::string digits = std::to_string(units);
+    if (decimals > 0) {
+        if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+        digits.insert(digits.size() - decimals, 1, '.');
+    }
+    return (negative ? "-" : "") + digits;
+}
 
 // Below 2^53 every integer is a double of its own and no text of fewer
 // significant digits reads back as it: its digits, the trailing zeros cut,
@@ -59,17 +69,30 @@ std::optional<std::string> fewDecimalsText(double value) {
         scale *= 10;
         const double scaled = std::round(value * scale);
         if (scaled / scale != value) continue;
-        std::string digits = std::to_string(static_cast<std::int64_t>(std::fabs(scaled)));
-        if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
-        digits.insert(digits.size() - decimals, 1, '.');
-        return (value < 0 ? "-" : "") + digits;
+        return withPoint(static_cast<std::int64_t>(std::fabs(scaled)), decimals, value < 0);
     }
     return std::nullopt;
 }
 
+// Fixed notation rounds the double itself. Below 2^40 its product with
+// 10^decimals is within 2^-13 of the exact one, so unless that product's
+// fraction is within 2^-10 of one half, rounding it rounds the double the
+// same way.
+std::optional<std::string> roundedText(double value, int decimals) {
+    if (decimals < 0 || decimals > 6) return std::nullopt;
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    const double scaled = std::fabs(value) * scale;
+    if (!(scaled < 0x1p40) || std::fabs(scaled - std::floor(scaled) - 0.5) < 0x1p-10) return std::nullopt;
+    return withPoint(static_cast<std::int64_t>(std::round(scaled)), static_cast<std::size_t>(decimals), std::signbit(value));
+}
+
 }  // namespace
 
-std::string formatFixed(double value, int decimals) { return printed(value, std::ios_base::fixed, decimals); }
+std::string formatFixed(double value, int decimals) {
+    if (auto text = roundedText(value, decimals)) return *text;
+    return printed(value, std::ios_base::fixed, decimals);
+}
 
 std::string shortestText(double value) {
     if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");

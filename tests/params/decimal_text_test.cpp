@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <locale>
 #include <random>
@@ -90,8 +91,23 @@ TEST(FormatFixed, RoundsToTheGivenDecimalsWithAPoint) {
         double value;
         int decimals;
         const char* text;
-    } cases[] = {{39.2156, 1, "39.2"}, {-0.06, 1, "-0.1"}, {100, 1, "100.0"}, {-128, 0, "-128"}, {1.4280000001, 3, "1.428"}};
+    } cases[] = {{39.2156, 1, "39.2"}, {-0.06, 1, "-0.1"}, {100, 1, "100.0"}, {-128, 0, "-128"}, {1.4280000001, 3, "1.428"},
+                 {-0.04, 1, "-0.0"}, {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {2.5, 0, "2"}, {0.05, 3, "0.050"},
+                 {1e+15, 1, "1000000000000000.0"}, {0.0000004, 6, "0.000000"}, {0.1234567, 7, "0.1234567"}};
     for (const auto& c : cases) EXPECT_EQ(formatFixed(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(FormatFixed, AsPrintfRoundsTheDoubleItself) {
+    std::mt19937_64 rng(40);
+    std::uniform_real_distribution<double> exponent(-3, 12);
+    for (int i = 0; i < 3000; ++i) {
+        // Halves of the last place shown are where rounding is closest.
+        const int decimals = i % 7;
+        const double value = (i % 2 ? -1 : 1) * (i % 3 ? std::pow(10.0, exponent(rng)) : (2 * (i % 1000) + 1) / (2 * std::pow(10.0, decimals)));
+        char printedText[400];
+        std::snprintf(printedText, sizeof printedText, "%.*f", decimals, value);
+        EXPECT_EQ(formatFixed(value, decimals), printedText) << value;
+    }
 }
 
 // A locale whose decimal point is a comma, as the window's user may have.
