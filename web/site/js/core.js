@@ -6,6 +6,11 @@
 //   import { loadCore } from './core.js';
 //   const core = await loadCore(hooks, { hid });   // hid: navigator.hid or the virtual one
 //
+// or in two steps, the module first, so that it loads while the page is
+// still being parsed, and the page's hooks once the page can show them:
+//   const core = await createCore({ hid });       // registry() and state() answer
+//   await core.listen(hooks);                      // the adapters: as loadCore's
+//
 // options (all optional):
 //   hid           navigator.hid, or virtual_hid.js's stand-in
 //   moduleUrl     the core module's factory (default ../wasm/servoprog_core.mjs
@@ -70,24 +75,30 @@
 import { WebHidBridge } from './webhid.js';
 
 export async function loadCore(hooks = {}, options = {}) {
+  const core = await createCore(options);
+  await core.listen(hooks);
+  return core;
+}
+
+// The core module created and its registry and state read; nothing of the
+// adapter's is heard until listen().
+export async function createCore(options = {}) {
   const hid = options.hid ?? globalThis.navigator?.hid;
   if (!hid) throw { message: 'This browser has no WebHID' };
   const bridge = new WebHidBridge(hid);
-  const core = new Core(hooks, bridge, options.pollInterval ?? 300);
+  const core = new Core(bridge, options.pollInterval ?? 300);
   const moduleUrl = options.moduleUrl ?? new URL('../wasm/servoprog_core.mjs', import.meta.url);
   const { default: createModule } = await import(moduleUrl);
   const settings = { webhid: bridge, page: core.pageSide() };
   if (options.wasmBinary) settings.wasmBinary = options.wasmBinary;
   core.module = await createModule(settings);
   core.start();
-  for (const handle of await bridge.allowedAdapters()) core.arrived(handle);
-  await core.idle();
   return core;
 }
 
 class Core {
-  constructor(hooks, bridge, pollInterval) {
-    this.hooks = hooks;
+  constructor(bridge, pollInterval) {
+    this.hooks = {};
     this.bridge = bridge;
     this.pollInterval = pollInterval;
     this.tail = Promise.resolve();
@@ -115,9 +126,18 @@ class Core {
   start() {
     this.registryList = this.parse(this.module.ccall('sp_registry', 'string', [], []));
     this.current = this.parse(this.module.ccall('sp_state', 'string', [], []));
+  }
+
+  // Takes the page's hooks, then the adapter's arrival and removal, and the
+  // adapters the browser already allows; resolves once the core has taken
+  // those in.
+  async listen(hooks = {}) {
+    this.hooks = hooks;
     this.stopListening = this.bridge.listen(
       (handle) => this.arrived(handle),
       (handle) => this.background('sp_adapterRemoved', ['number'], [handle]));
+    for (const handle of await this.bridge.allowedAdapters()) this.arrived(handle);
+    await this.idle();
   }
 
   close() {
