@@ -5,7 +5,8 @@
 //    function that returns its exports, in dependency order; the modules stay
 //    beside it for what loads apart (the virtual servo's, on demand);
 //  - index.html: the stylesheet and the window's artwork inline, the bundle
-//    in place of page.js, and preloads for it and the core module. Each
+//    in place of page.js, and preloads for it and the core module's
+//    script (index.html's first script fetches its code). Each
 //    picture (<img src="art/x.svg">) becomes its SVG in a span with the
 //    img's id, hidden state and alt text: an <img> of SVG costs the browser
 //    a document of its own, a good part of the page's start-up. Ids within
@@ -71,10 +72,8 @@ let page = read('index.html')
   .replace(/<img([^>]*) src="(art\/[\w]+\.svg)"([^>]*)>/g, (_, before, file, after) => inlinePicture(before + after, file))
   .replace('src="js/page.js"', 'src="js/servoprog.js"');
 const preloads = ['<link rel="modulepreload" href="js/servoprog.js">'];
-for (const file of fs.readdirSync(path.join(site, 'wasm')).filter((f) => f.startsWith('servoprog_core'))) {
-  preloads.push(file.endsWith('.wasm')
-    ? `<link rel="preload" href="wasm/${file}" as="fetch" type="application/wasm" crossorigin>`
-    : `<link rel="modulepreload" href="wasm/${file}">`);
-}
+// The .wasm: index.html's first script fetches it.
+for (const file of fs.readdirSync(path.join(site, 'wasm')).filter((f) => f.startsWith('servoprog_core') && f.endsWith('.mjs')))
+  preloads.push(`<link rel="modulepreload" href="wasm/${file}">`);
 page = page.replace('<!-- @PRELOADS@ -->\n', preloads.join('\n') + '\n');
 fs.writeFileSync(path.join(site, 'index.html'), page);

@@ -16,6 +16,8 @@
 //   moduleUrl     the core module's factory (default ../wasm/servoprog_core.mjs
 //                 beside this folder)
 //   wasmBinary    the module's .wasm bytes, where it cannot be fetched (node)
+//   wasmModule    a promise of the module's code already compiled
+//                 (WebAssembly.Module), where the page started it early
 //   pollInterval  ms between presence polls while the core runs its poll
 //                 (300); 0: none, the caller polls with core.poll()
 //
@@ -91,7 +93,20 @@ export async function createCore(options = {}) {
   const { default: createModule } = await import(moduleUrl);
   const settings = { webhid: bridge, page: core.pageSide() };
   if (options.wasmBinary) settings.wasmBinary = options.wasmBinary;
-  core.module = await createModule(settings);
+  let instantiated = null;
+  if (options.wasmModule) {
+    // The module's own instantiation, from the compiled code: the module
+    // waits for receive(); a failure rejects createCore.
+    instantiated = new Promise((resolve, reject) => {
+      settings.instantiateWasm = (imports, receive) => {
+        options.wasmModule
+          .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+          .then(resolve, reject);
+        return {};
+      };
+    });
+  }
+  core.module = await (instantiated ? Promise.all([createModule(settings), instantiated]).then(([module]) => module) : createModule(settings));
   core.start();
   return core;
 }

@@ -259,7 +259,10 @@ function parsed() {
 async function start() {
   const plugged = emulate ? import('./virtual_servo.js').then((module) => module.plugVirtualServo()) : Promise.resolve(null);
   // Without WebHID the editor still opens, edits and saves .svo files.
-  const created = plugged.then((virtual) => createCore({ hid: virtual?.hid ?? navigator.hid ?? noAdapters }));
+  const created = plugged.then((virtual) => createCore({
+    hid: virtual?.hid ?? navigator.hid ?? noAdapters,
+    wasmModule: self.servoprogCoreCode,  // index.html started it
+  }));
   created.catch(() => {});  // awaited below, once the page is there to say it
   await parsed();
 
@@ -290,7 +293,6 @@ async function start() {
   });
   show(ui.core.state());
   offerUdevRuleOnce(ui.core.state());
-  $('vgbtnRead').focus();
   document.documentElement.dataset.ready = 'true';
   performance.mark('servoprog-ready');
 
