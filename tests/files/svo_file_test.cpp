@@ -33,10 +33,13 @@ TEST_F(Svo, RefusesAFileThatIsNotExactly95Bytes) {
     for (std::size_t size : {0, 10, 94, 96, 4096}) {
         const auto file = path("size" + std::to_string(size) + ".svo");
         writeBytes(file, counting(size));
-        EXPECT_EQ(messageOf([&] { loadSvo(file); }),
-                  "Cannot load " + file.string() + ": it holds " + std::to_string(size) +
-                      " bytes, a servo configuration file holds exactly 95");
+        const std::string message = messageOf([&] { loadSvo(file); });
+        EXPECT_EQ(message, "Cannot load " + file.string() + ": it holds " + std::to_string(size) +
+                               " bytes, a servo configuration file holds exactly 95");
+        // The same words for the size alone, before a file is read.
+        EXPECT_EQ(svoSizeProblem(file, size), message);
     }
+    EXPECT_EQ(svoSizeProblem(path("a.svo"), 95), "");
 }
 
 TEST_F(Svo, NamesAFileThatCannotBeOpened) {

@@ -66,6 +66,10 @@
 //                                      -> as write(), status also 'otherFamily'
 //                                         or 'otherServo' (with backupOf,
 //                                         servoNow); `family` as kept
+//   await core.checkFileSize(kind, size) -> {}: before a chosen file's bytes
+//                                         are read: rejects with the core's
+//                                         text where open() ('svo') or
+//                                         update() ('sfw') would refuse that size
 //   await core.open(bytes)             -> {state}: a .svo's bytes
 //   await core.save()                  -> {bytes, state}: the .svo to download
 //   await core.update(sfwBytes, {keyHex})
@@ -276,6 +280,10 @@ class Core {
 
   restore(bytes, { family, otherServo = false } = {}) {
     return this.command('sp_restore', ['string', 'number'], [family ?? '', otherServo ? 1 : 0], bytes);
+  }
+
+  checkFileSize(kind, size) {
+    return this.command('sp_checkFileSize', ['string', 'number'], [kind, size]);
   }
 
   open(bytes) {

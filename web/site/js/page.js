@@ -108,7 +108,9 @@ const commands = {
   async vgbtnOpen() {
     const file = await chooseFile('svo');
     if (!file) return;
-    const { state } = await ui.core.open(file.bytes);
+    // A file of any other size is refused before it fills the tab's memory.
+    await ui.core.checkFileSize('svo', file.size);
+    const { state } = await ui.core.open(await file.bytes());
     show(state);
     ui.fileName = file.name;
     ui.status.showFile(file.name);
@@ -132,8 +134,10 @@ const commands = {
     try {
       const file = await chooseFile('sfw');
       if (!file) return;
+      await ui.core.checkFileSize('sfw', file.size);
+      const bytes = await file.bytes();
       blockInput(true);
-      result = await ui.core.update(file.bytes);
+      result = await ui.core.update(bytes);
       show(result.state);
     } finally {
       blockInput(false);
