@@ -17,15 +17,17 @@ ParameterImage loadSvo(const std::filesystem::path& file) {
     const long long got = in.read(buffer.data(), buffer.size());
     if (got < 0) throw FileError("Cannot read file " + file.string(), file.string());
     const auto count = static_cast<std::size_t>(got);
-    if (count != kParameterImageSize) {
-        const std::string size = count > kParameterImageSize ? std::to_string(in.size()) : std::to_string(count);
-        throw FileError("Cannot load " + file.string() + ": it holds " + size +
-                        " bytes, a servo configuration file holds exactly 95",
-                        file.string());
-    }
+    if (count != kParameterImageSize)
+        throw FileError(svoSizeProblem(file, count > kParameterImageSize ? in.size() : count), file.string());
     ParameterImage::Bytes bytes;
     std::memcpy(bytes.data(), buffer.data(), bytes.size());
     return ParameterImage(bytes);
+}
+
+std::string svoSizeProblem(const std::filesystem::path& file, std::uintmax_t size) {
+    if (size == kParameterImageSize) return {};
+    return "Cannot load " + file.string() + ": it holds " + std::to_string(size) +
+           " bytes, a servo configuration file holds exactly 95";
 }
 
 SvoWriter::SvoWriter(std::filesystem::path target)

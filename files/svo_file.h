@@ -9,6 +9,7 @@
 #include "base/safe_file.h"
 #include "params/parameter_image.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +21,11 @@ namespace servoprog {
 // FIFO, device or socket, and with a message naming the file and its size
 // when it does not hold exactly 95 bytes; nothing is returned then.
 ParameterImage loadSvo(const std::filesystem::path& file);
+
+// What loadSvo says of `file` when it holds `size` bytes: its message naming
+// the file and the size, or "" for the 95 a .svo holds. Lets a caller refuse
+// a file by its size before reading it.
+std::string svoSizeProblem(const std::filesystem::path& file, std::uintmax_t size);
 
 // Replaces a .svo file without ever leaving a half-written one behind, the
 // way base/safe_file.h replaces any file. Creating the writer creates the

@@ -105,6 +105,10 @@ std::string describePackageResult(PackageResult result) {
 
 std::string decryptFaultLine(PackageResult result) { return "Package error: " + describePackageResult(result); }
 
+std::string packageSizeFault(std::uint64_t size) {
+    return size > kMaxPackageBytes ? decryptFaultLine(PackageResult::TooLarge) : std::string();
+}
+
 ListingCheck readPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key,
                          std::optional<BootId> bootId) {
     const PackageLoad load = LoadFirmwareListing(package, key);

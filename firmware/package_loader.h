@@ -56,6 +56,10 @@ std::string describePackageResult(PackageResult result);
 // The log line for a result other than "decrypted".
 std::string decryptFaultLine(PackageResult result);
 
+// The log line a package of `size` bytes gets for its size alone, or "":
+// lets a caller refuse one by its size before reading it.
+std::string packageSizeFault(std::uint64_t size);
+
 // Reads, decrypts and checks a package whole (checkListing, with `bootId`
 // when given): its records, or the first fault, PackageUnreadable (its
 // context the package's path) when it cannot be read or decrypted. The key

@@ -55,6 +55,17 @@ TEST_F(Svo, RefusesWhatIsNoConfigurationNamingWhy) {
     }
 }
 
+// The page judges a chosen file by its size before it reads it: the same
+// words as loading it, and none for 95 bytes.
+TEST_F(Svo, SizeAloneIsJudgedAsLoadingJudgesIt) {
+    for (std::size_t size : {0, 10, 94, 96, 4096}) {
+        const auto file = path("size" + std::to_string(size) + ".svo");
+        writeBytes(file, counting(size));
+        EXPECT_EQ(svoSizeProblem(file, size), messageOf([&] { loadSvo(file); }));
+    }
+    EXPECT_EQ(svoSizeProblem(path("a.svo"), 95), "");
+}
+
 TEST_F(Svo, SaveReplacesTheFileWithTheImageAndKeepsItsRights) {
     writeBytes(path("a.svo"), counting(300));
     ::chmod(path("a.svo").c_str(), 0640);

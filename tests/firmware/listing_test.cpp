@@ -110,6 +110,12 @@ TEST(DescribePackageResult, EveryResultHasItsOwnWords) {
         EXPECT_TRUE(seen.insert(describePackageResult(r)).second) << describePackageResult(r);
 }
 
+TEST(PackageSizeFault, OnlyAboveTheLargestPackageTheLoaderReads) {
+    EXPECT_EQ(packageSizeFault(0), "");
+    EXPECT_EQ(packageSizeFault(kMaxPackageBytes), "");
+    EXPECT_EQ(packageSizeFault(kMaxPackageBytes + 1), decryptFaultLine(PackageResult::TooLarge));
+}
+
 TEST(SplitListing, BreaksAtEveryLineEndAndStopsAtNul) {
     const struct {
         std::string text;

@@ -115,6 +115,10 @@ EMSCRIPTEN_KEEPALIVE const char* sp_save() {
     return answered([] { return session().save(); });
 }
 
+EMSCRIPTEN_KEEPALIVE const char* sp_checkFileSize(const char* kind, double size) {
+    return answered([&] { return CoreSession::checkFileSize(kind, size); });
+}
+
 EMSCRIPTEN_KEEPALIVE const char* sp_update(const std::uint8_t* package, int length, const char* keyHex) {
     return answered([&] { return session().update(bytesAt(package, length), keyHex); });
 }

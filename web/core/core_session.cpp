@@ -4,8 +4,11 @@
 #include "settings_access.h"
 
 #include "cipher/package_key.h"
+#include "files/svo_file.h"
+#include "firmware/package_loader.h"
 #include "params/setting_registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@ namespace servoprog {
 namespace {
 
 const std::filesystem::path kWorkFolder = "/tmp/servoprog";
+const std::string kOpenedSvo = "open.svo";  // the work file open() reads
 
 // A file of the module's memory for the length of one call.
 class WorkFile {
@@ -230,7 +234,7 @@ std::string CoreSession::safeWriteJson(const SafeWriteRequest& request, const Pa
 }
 
 std::string CoreSession::open(std::span<const std::uint8_t> file) {
-    const WorkFile chosen("open.svo", file);
+    const WorkFile chosen(kOpenedSvo, file);
     programmer_.open(chosen.path().string());
     return "{}";
 }
@@ -239,6 +243,16 @@ std::string CoreSession::save() {
     const WorkFile chosen("save.svo");
     programmer_.save(chosen.path().string());
     return JsonText().beginObject().key("bytes").bytes(chosen.bytes()).endObject().text();
+}
+
+std::string CoreSession::checkFileSize(const std::string& kind, double size) {
+    if (kind != "svo" && kind != "sfw") throw std::invalid_argument("No file kind " + kind);
+    const auto bytes = static_cast<std::uint64_t>(std::max(size, 0.0));
+    const std::string problem = kind == "svo" ? svoSizeProblem(kWorkFolder / kOpenedSvo, bytes) : packageSizeFault(bytes);
+    JsonText json;
+    json.beginObject();
+    if (!problem.empty()) json.key("error").value(problem);
+    return json.endObject().text();
 }
 
 std::string CoreSession::update(std::span<const std::uint8_t> package, const std::string& keyHex) {

@@ -65,6 +65,10 @@ public:
     // A package's bytes flashed: {ok, outcome}. `keyHex` empty: the firmware
     // package key.
     std::string update(std::span<const std::uint8_t> package, const std::string& keyHex);
+    // A chosen file's size, before the page reads its bytes: {} where open()
+    // ("svo") or update() ("sfw") takes a file of that size, else {error}
+    // with what they would say of it.
+    static std::string checkFileSize(const std::string& kind, double size);
 
 private:
     std::string safeWriteJson(const SafeWriteRequest& request, const ParameterImage* backupOf);

@@ -5,7 +5,13 @@
 //    function that returns its exports, in dependency order; the modules stay
 //    beside it for what loads apart (the virtual servo's, on demand);
 //  - index.html: the stylesheet and the window's artwork inline, the bundle
-//    in place of page.js, and preloads for it and the core module.
+//    in place of page.js, and preloads for it and the core module's
+//    script (index.html's first script fetches its code). Each
+//    picture (<img src="art/x.svg">) becomes its SVG in a span with the
+//    img's id, hidden state and alt text: an <img> of SVG costs the browser
+//    a document of its own, a good part of the page's start-up. Ids within
+//    a picture take its element's id as a prefix, so that the pictures'
+//    gradients keep apart in the one document.
 // The modules keep to the forms this reads: one-line `import {…} from
 // './x.js';` of named exports, and `export` before a function, class or
 // const declaration at the start of a line.
@@ -44,17 +50,30 @@ const parts = order.map((file) => {
 });
 fs.writeFileSync(path.join(js, 'servoprog.js'), `// ${order.join(', ')}: see web/site/bundle.mjs\n` + parts.join('\n'));
 
-const inline = (file) => `data:image/svg+xml,${encodeURIComponent(read(file))}`;
+function inlinePicture(attributes, file) {
+  const attribute = (name) => new RegExp(`\\s${name}="([^"]*)"`).exec(attributes)?.[1];
+  const id = attribute('id');
+  const alt = attribute('alt') ?? '';
+  if (!id) throw new Error(`an <img> of ${file} without an id`);
+  const svg = read(file)
+    .replace(/<\?xml[^>]*>\s*/, '')
+    .replace(/\sid="([^"]+)"/g, (_, name) => ` id="${id}-${name}"`)
+    .replace(/url\(#([^)]+)\)/g, (_, name) => `url(#${id}-${name})`)
+    .replace('<svg', '<svg aria-hidden="true"')
+    .trim();
+  const role = alt ? ` role="img" aria-label="${alt}"` : ' role="presentation"';
+  const hidden = /\shidden(\s|$)/.test(attributes) ? ' hidden' : '';
+  return `<span id="${id}" class="art"${role}${hidden}>${svg}</span>`;
+}
+
 let page = read('index.html')
   .replace('<link rel="stylesheet" href="css/servoprog.css">',
     () => `<style>\n${read('css/servoprog.css').replaceAll('../art/', 'art/')}</style>`)
-  .replace(/<img([^>]*) src="(art\/[\w]+\.svg)"/g, (_, attributes, file) => `<img${attributes} src="${inline(file)}"`)
+  .replace(/<img([^>]*) src="(art\/[\w]+\.svg)"([^>]*)>/g, (_, before, file, after) => inlinePicture(before + after, file))
   .replace('src="js/page.js"', 'src="js/servoprog.js"');
 const preloads = ['<link rel="modulepreload" href="js/servoprog.js">'];
-for (const file of fs.readdirSync(path.join(site, 'wasm')).filter((f) => f.startsWith('servoprog_core'))) {
-  preloads.push(file.endsWith('.wasm')
-    ? `<link rel="preload" href="wasm/${file}" as="fetch" type="application/wasm" crossorigin>`
-    : `<link rel="modulepreload" href="wasm/${file}">`);
-}
+// The .wasm: index.html's first script fetches it.
+for (const file of fs.readdirSync(path.join(site, 'wasm')).filter((f) => f.startsWith('servoprog_core') && f.endsWith('.mjs')))
+  preloads.push(`<link rel="modulepreload" href="wasm/${file}">`);
 page = page.replace('<!-- @PRELOADS@ -->\n', preloads.join('\n') + '\n');
 fs.writeFileSync(path.join(site, 'index.html'), page);

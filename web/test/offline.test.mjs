@@ -21,7 +21,7 @@ describe('offline', () => {
       await page.waitForFunction(() => document.documentElement.dataset.ready);
       assert.equal(await page.evaluate(() => document.documentElement.dataset.ready), 'true');
       await waitForLine(page, 'Servo plug-in!');
-      assert.equal(await page.$eval('#imgFamilyABack', (img) => img.complete && img.naturalWidth > 0), true);
+      assert.equal(await page.$eval('#imgFamilyABack svg', (art) => art.getBoundingClientRect().width > 0), true);
     } finally {
       await site.close();
     }

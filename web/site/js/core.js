@@ -6,11 +6,18 @@
 //   import { loadCore } from './core.js';
 //   const core = await loadCore(hooks, { hid });   // hid: navigator.hid or the virtual one
 //
+// or in two steps, the module first, so that it loads while the page is
+// still being parsed, and the page's hooks once the page can show them:
+//   const core = await createCore({ hid });       // registry() and state() answer
+//   await core.listen(hooks);                      // the adapters: as loadCore's
+//
 // options (all optional):
 //   hid           navigator.hid, or virtual_hid.js's stand-in
 //   moduleUrl     the core module's factory (default ../wasm/servoprog_core.mjs
 //                 beside this folder)
 //   wasmBinary    the module's .wasm bytes, where it cannot be fetched (node)
+//   wasmModule    a promise of the module's code already compiled
+//                 (WebAssembly.Module), where the page started it early
 //   pollInterval  ms between presence polls while the core runs its poll
 //                 (300); 0: none, the caller polls with core.poll()
 //
@@ -59,6 +66,10 @@
 //                                      -> as write(), status also 'otherFamily'
 //                                         or 'otherServo' (with backupOf,
 //                                         servoNow); `family` as kept
+//   await core.checkFileSize(kind, size) -> {}: before a chosen file's bytes
+//                                         are read: rejects with the core's
+//                                         text where open() ('svo') or
+//                                         update() ('sfw') would refuse that size
 //   await core.open(bytes)             -> {state}: a .svo's bytes
 //   await core.save()                  -> {bytes, state}: the .svo to download
 //   await core.update(sfwBytes, {keyHex})
@@ -70,24 +81,43 @@
 import { WebHidBridge } from './webhid.js';
 
 export async function loadCore(hooks = {}, options = {}) {
+  const core = await createCore(options);
+  await core.listen(hooks);
+  return core;
+}
+
+// The core module created and its registry and state read; nothing of the
+// adapter's is heard until listen().
+export async function createCore(options = {}) {
   const hid = options.hid ?? globalThis.navigator?.hid;
   if (!hid) throw { message: 'This browser has no WebHID' };
   const bridge = new WebHidBridge(hid);
-  const core = new Core(hooks, bridge, options.pollInterval ?? 300);
+  const core = new Core(bridge, options.pollInterval ?? 300);
   const moduleUrl = options.moduleUrl ?? new URL('../wasm/servoprog_core.mjs', import.meta.url);
   const { default: createModule } = await import(moduleUrl);
   const settings = { webhid: bridge, page: core.pageSide() };
   if (options.wasmBinary) settings.wasmBinary = options.wasmBinary;
-  core.module = await createModule(settings);
+  let instantiated = null;
+  if (options.wasmModule) {
+    // The module's own instantiation, from the compiled code: the module
+    // waits for receive(); a failure rejects createCore.
+    instantiated = new Promise((resolve, reject) => {
+      settings.instantiateWasm = (imports, receive) => {
+        options.wasmModule
+          .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+          .then(resolve, reject);
+        return {};
+      };
+    });
+  }
+  core.module = await (instantiated ? Promise.all([createModule(settings), instantiated]).then(([module]) => module) : createModule(settings));
   core.start();
-  for (const handle of await bridge.allowedAdapters()) core.arrived(handle);
-  await core.idle();
   return core;
 }
 
 class Core {
-  constructor(hooks, bridge, pollInterval) {
-    this.hooks = hooks;
+  constructor(bridge, pollInterval) {
+    this.hooks = {};
     this.bridge = bridge;
     this.pollInterval = pollInterval;
     this.tail = Promise.resolve();
@@ -115,9 +145,18 @@ class Core {
   start() {
     this.registryList = this.parse(this.module.ccall('sp_registry', 'string', [], []));
     this.current = this.parse(this.module.ccall('sp_state', 'string', [], []));
+  }
+
+  // Takes the page's hooks, then the adapter's arrival and removal, and the
+  // adapters the browser already allows; resolves once the core has taken
+  // those in.
+  async listen(hooks = {}) {
+    this.hooks = hooks;
     this.stopListening = this.bridge.listen(
       (handle) => this.arrived(handle),
       (handle) => this.background('sp_adapterRemoved', ['number'], [handle]));
+    for (const handle of await this.bridge.allowedAdapters()) this.arrived(handle);
+    await this.idle();
   }
 
   close() {
@@ -241,6 +280,10 @@ class Core {
 
   restore(bytes, { family, otherServo = false } = {}) {
     return this.command('sp_restore', ['string', 'number'], [family ?? '', otherServo ? 1 : 0], bytes);
+  }
+
+  checkFileSize(kind, size) {
+    return this.command('sp_checkFileSize', ['string', 'number'], [kind, size]);
   }
 
   open(bytes) {

@@ -7,27 +7,29 @@ export const kinds = { svo: { type: svoType, input: 'fileOpen' }, sfw: { type: s
 
 function cancelled(error) { return error?.name === 'AbortError'; }
 
-// Resolves to {name, bytes}, or null when the user cancels.
+// Resolves to {name, size, bytes()}, or null when the user cancels; the
+// file is read only when bytes() is called, once its size is found right.
 export async function chooseFile(kind) {
   const { type, input } = kinds[kind];
+  let file;
   if (window.showOpenFilePicker) {
     try {
       const [handle] = await window.showOpenFilePicker({ types: [type], excludeAcceptAllOption: false, id: 'servoprog-' + kind });
-      const file = await handle.getFile();
-      return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
+      file = await handle.getFile();
     } catch (error) {
       if (cancelled(error)) return null;
       throw error;
     }
+  } else {
+    const field = document.getElementById(input);
+    field.value = '';
+    file = await new Promise((resolve) => {
+      field.onchange = () => resolve(field.files[0] ?? null);
+      field.oncancel = () => resolve(null);
+      field.click();
+    });
   }
-  const field = document.getElementById(input);
-  field.value = '';
-  const file = await new Promise((resolve) => {
-    field.onchange = () => resolve(field.files[0] ?? null);
-    field.oncancel = () => resolve(null);
-    field.click();
-  });
-  return file ? { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) } : null;
+  return file && { name: file.name, size: file.size, bytes: async () => new Uint8Array(await file.arrayBuffer()) };
 }
 
 // Saves `bytes` under a name the user picks; resolves to the name, or null

@@ -3,7 +3,11 @@
 // lines to the window's controls. Every command goes through the core, which
 // keeps all servo knowledge; the page keeps the browser's part: files,
 // backups, permissions and the virtual servo's plug.
-import { loadCore } from './core.js';
+//
+// It runs as an async module: it starts the core module at once, while the
+// browser still parses and lays out the page, and touches the page only
+// once it is parsed.
+import { createCore } from './core.js';
 import { Editor } from './editor.js';
 import { tabOrder } from './layout.js';
 import { describe, shortcuts, matches } from './help.js';
@@ -17,7 +21,7 @@ const $ = (id) => document.getElementById(id);
 const emulate = new URLSearchParams(location.search).has('emulate');
 
 const ui = {
-  log: new LogPane($('cxm1')),
+  log: null,
   status: null,
   editor: null,
   backups: new Backups(),
@@ -104,7 +108,9 @@ const commands = {
   async vgbtnOpen() {
     const file = await chooseFile('svo');
     if (!file) return;
-    const { state } = await ui.core.open(file.bytes);
+    // A file of any other size is refused before it fills the tab's memory.
+    await ui.core.checkFileSize('svo', file.size);
+    const { state } = await ui.core.open(await file.bytes());
     show(state);
     ui.fileName = file.name;
     ui.status.showFile(file.name);
@@ -128,8 +134,10 @@ const commands = {
     try {
       const file = await chooseFile('sfw');
       if (!file) return;
+      await ui.core.checkFileSize('sfw', file.size);
+      const bytes = await file.bytes();
       blockInput(true);
-      result = await ui.core.update(file.bytes);
+      result = await ui.core.update(bytes);
       show(result.state);
     } finally {
       blockInput(false);
@@ -247,7 +255,22 @@ const noAdapters = {
   removeEventListener() {},
 };
 
+function parsed() {
+  if (document.readyState !== 'loading') return Promise.resolve();
+  return new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, { once: true }));
+}
+
 async function start() {
+  const plugged = emulate ? import('./virtual_servo.js').then((module) => module.plugVirtualServo()) : Promise.resolve(null);
+  // Without WebHID the editor still opens, edits and saves .svo files.
+  const created = plugged.then((virtual) => createCore({
+    hid: virtual?.hid ?? navigator.hid ?? noAdapters,
+    wasmModule: self.servoprogCoreCode,  // index.html started it
+  }));
+  created.catch(() => {});  // awaited below, once the page is there to say it
+  await parsed();
+
+  ui.log = new LogPane($('cxm1'));
   ui.status = new StatusLine({ onBackup: listBackups });
   wireCommands();
   describe(document);
@@ -256,17 +279,16 @@ async function start() {
   $('btnConnect').hidden = emulate || webHidMissing();
   $('noWebHid').hidden = emulate || !webHidMissing();
 
-  const virtual = emulate ? await (await import('./virtual_servo.js')).plugVirtualServo() : null;
-  // Without WebHID the editor still opens, edits and saves .svo files.
-  const hid = virtual?.hid ?? navigator.hid ?? noAdapters;
-  ui.core = await loadCore({
+  const virtual = await plugged;
+  ui.core = await created;
+  await ui.core.listen({
     log: (line) => ui.log.append(line),
     logCleared: () => ui.log.clear(),
     lastLineDeleted: () => ui.log.deleteLast(),
     changed: (state) => { show(state); virtual?.keep(); offerUdevRuleOnce(state); },
     progress: ({ percent }) => ui.status.showProgress(percent),
     keepBackup: async (backup) => ({ name: (await ui.backups.keep(backup)).name }),
-  }, { hid });
+  });
   ui.virtual = virtual;
   ui.editor = new Editor(ui.core.registry(), {
     change: async (entry, value) => { setPending(true); return ui.core.change(entry.id, value); },
@@ -275,14 +297,14 @@ async function start() {
   });
   show(ui.core.state());
   offerUdevRuleOnce(ui.core.state());
-  $('vgbtnRead').focus();
   document.documentElement.dataset.ready = 'true';
   performance.mark('servoprog-ready');
 
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 }
 
-start().catch((error) => {
+start().catch(async (error) => {
+  await parsed();
   const line = $('pageError');
   line.textContent = 'servoprog could not start: ' + messageOf(error);
   line.hidden = false;
