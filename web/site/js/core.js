@@ -46,8 +46,11 @@
 //                       over both pages, the key of every map below
 //   core.state()        sync: {settings: {[id]: value}, enabled: {[id]: bool},
 //                         labels: {[label control]: text},
-//                         info: {cxlblServoName, cxlblManuf, cxlblFirm, cxlbl5,
-//                                cxlbl6, cxlbl7},
+//                         info: the information lines a step has written, of
+//                                cxlblServoName, cxlblManuf, cxlblFirm, cxlbl5,
+//                                cxlbl6, cxlbl7 ({} before the first
+//                                identification; a label not named keeps its
+//                                caption),
 //                         family: 'A'|'B'|'C'|'', connected, updating,
 //                         cannotOpen (the browser could not open the adapter:
 //                         on Linux, the udev rule)}
