@@ -167,3 +167,25 @@ describe('keyboard', () => {
     await waitForLine(page, 'Success read parameter!', before);
   });
 });
+
+describe('Tab order', () => {
+  it('Tab walks the command column, the editor in reading order, then the log, as the window does', async () => {
+    const page = await pageWithServo(site);
+    // The levels take the focus only while overload protection is on.
+    if (!(await page.$eval('#ckOLpro', (box) => box.checked))) await page.click('#ckOLpro');
+    await page.waitForFunction(() => !document.getElementById('edtL3PWM').disabled);
+    await page.focus('#vgbtnRead');
+    const walked = [];
+    for (let i = 0; i < 23; ++i) {
+      await page.keyboard.press('Tab');
+      walked.push(await page.evaluate(() => document.activeElement.id));
+    }
+    assert.deepEqual(walked, [
+      'vgbtnWrite', 'vgbtnOpen', 'vgbtnSave', 'vgbtnUPF', 'vgbtnExit',
+      'rztrAngle', 'rztrNeutral', 'rztrPWM', 'rztrDamping', 'rztrSensi',
+      'ckSoftStart', 'ckInv', 'ckNB', 'ckSSR', 'cbbLostPPM', 'ckOLpro',
+      'edtL1Time', 'edtL1PWM', 'edtL2Time', 'edtL2PWM', 'edtL3Time', 'edtL3PWM',
+      'cxm1',
+    ]);
+  });
+});

@@ -2,6 +2,9 @@
 // by its form name. The settings themselves (ranges, captions, words, label
 // texts) come from the core's registry; this file only places them.
 //
+// The controls are listed in reading order, which is their Tab order, as
+// the window's are made in it.
+//
 // `at` is the control's top left corner within its parent, `size` its width
 // and height; a setting's caption label (`caption`) and value label
 // (`label`) are placed beside it. `parent` names a group box of the page.
@@ -47,15 +50,14 @@ export const controls = {
   ckInv: { at: [368, 80], size: [115, 21] },
   ckNB: { at: [368, 104], size: [115, 21] },
   ckSSR: { at: [368, 128], size: [115, 21] },
-  ckOLpro: { at: [48, 216], size: [137, 21] },
-
   cbbLostPPM: { at: [368, 176], size: [113, 23], caption: { id: 'lbl7', at: [368, 152] } },
 
+  ckOLpro: { at: [48, 216], size: [137, 21] },
   edtL1Time: { at: [120, 244], size: spinEdit, caption: { id: 'lbl8', at: [48, 248] } },
-  edtL2Time: { at: [120, 268], size: spinEdit, caption: { id: 'lbl9', at: [48, 272] } },
-  edtL3Time: { at: [120, 292], size: spinEdit, caption: { id: 'lbl10', at: [48, 296] } },
   edtL1PWM: { at: [216, 244], size: spinEdit },
+  edtL2Time: { at: [120, 268], size: spinEdit, caption: { id: 'lbl9', at: [48, 272] } },
   edtL2PWM: { at: [216, 268], size: spinEdit },
+  edtL3Time: { at: [120, 292], size: spinEdit, caption: { id: 'lbl10', at: [48, 296] } },
   edtL3PWM: { at: [216, 292], size: spinEdit },
 
   rztr2: { parent: 'cxgrpbx3', at: [184, 16], size: trackBar, label: [24, 16] },
@@ -67,9 +69,6 @@ export const controls = {
 // reading order, then the log.
 export const tabOrder = [
   'vgbtnRead', 'vgbtnWrite', 'vgbtnOpen', 'vgbtnSave', 'vgbtnUPF', 'vgbtnExit',
-  'rztrAngle', 'rztrNeutral', 'rztrPWM', 'rztrDamping', 'rztrSensi',
-  'ckSoftStart', 'ckInv', 'ckNB', 'ckSSR', 'cbbLostPPM',
-  'ckOLpro', 'edtL1Time', 'edtL1PWM', 'edtL2Time', 'edtL2PWM', 'edtL3Time', 'edtL3PWM',
-  'rztr2', 'rztr3', 'ck1',
+  ...Object.keys(controls).filter((id) => !controls[id].hidden),
   'cxm1',
 ];

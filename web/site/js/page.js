@@ -240,7 +240,6 @@ function wireCommands() {
       return;
     }
   });
-  tabOrder.forEach((id, index) => { const e = $(id); if (e) e.tabIndex = index + 1; });
   $('btnConnect').addEventListener('click', connectAdapter);
   $('btnBackups').addEventListener('click', listBackups);
   window.addEventListener('beforeunload', (event) => {
@@ -295,6 +294,8 @@ async function start() {
     enter: async (entry, typed) => { setPending(true); return ui.core.enter(entry.id, typed); },
     step: async (entry, steps) => { setPending(true); return ui.core.step(entry.id, steps); },
   });
+  // Once the editor's controls exist: they are made from the core's registry.
+  tabOrder.forEach((id, index) => { $(id).tabIndex = index + 1; });
   show(ui.core.state());
   offerUdevRuleOnce(ui.core.state());
   document.documentElement.dataset.ready = 'true';
