@@ -6,7 +6,9 @@
 // WebAssembly module is instantiated. Each round loads each page once, in
 // alternating order, in a fresh browser context (no cache, no service
 // worker), and times navigation start to the mark. Prints the medians'
-// ratio.
+// ratio, and beside it when servoprog's core module had started (its mark
+// "servoprog-core-started": the commands and adapter events that came
+// before it waited for it in the core's queue).
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from '../../web/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js';
@@ -25,9 +27,11 @@ async function readyTime(server) {
   await page.setViewport({ width: 700, height: 660 });
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 60_000 });
-  const ms = await page.evaluate(() => performance.getEntriesByName('servoprog-ready')[0].startTime);
+  if (server === site) await page.waitForFunction(() => document.documentElement.dataset.core, { timeout: 60_000 });
+  const [ready, started] = await page.evaluate(() => ['servoprog-ready', 'servoprog-core-started']
+    .map((mark) => performance.getEntriesByName(mark)[0]?.startTime));
   await context.close();
-  return ms;
+  return { ready, started };
 }
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -42,5 +46,9 @@ for (let i = 0; i < rounds; ++i) {
 await browser.close();
 site.close();
 minimal.close();
-console.log(`page ready, median of ${rounds}: servoprog ${median(ours).toFixed(1)} ms, minimal ${median(reference).toFixed(1)} ms,` +
-  ` ratio ${(median(ours) / median(reference)).toFixed(2)}x (goal <= 1.5x)`);
+const ready = median(ours.map((load) => load.ready));
+const referenceReady = median(reference.map((load) => load.ready));
+const started = median(ours.map((load) => load.started));
+console.log(`page ready, median of ${rounds}: servoprog ${ready.toFixed(1)} ms, minimal ${referenceReady.toFixed(1)} ms,` +
+  ` ratio ${(ready / referenceReady).toFixed(2)}x (goal <= 1.5x); servoprog's core started` +
+  ` ${started.toFixed(1)} ms (${(started / referenceReady).toFixed(2)}x)`);

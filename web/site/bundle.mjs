@@ -1,25 +1,30 @@
 // Run by the web_site target once the site is copied (node bundle.mjs SITE):
 // makes the page load in as few requests as it can, since each one costs a
 // round trip before the editor can be drawn.
-//  - js/servoprog.js: page.js and every module it imports, each wrapped in a
-//    function that returns its exports, in dependency order; the modules stay
-//    beside it for what loads apart (the virtual servo's, on demand);
-//  - index.html: the stylesheet and the window's artwork inline, the bundle
-//    in place of page.js, and preloads for it and the core module's
-//    script (index.html's first script fetches its code). Each
+//  - the page's script: page.js and every module it imports, each wrapped in
+//    a function that returns its exports, in dependency order, put into
+//    index.html in place of page.js's <script> (a file of its own was the
+//    last request between the parsed page and its editor); the modules stay
+//    in js/ for what loads apart (the virtual servo's, on demand);
+//  - index.html: the stylesheet and the window's artwork inline, and a
+//    preload for the core module's script (index.html's first script
+//    fetches its code). Each
 //    picture (<img src="art/x.svg">) becomes its SVG in a span with the
 //    img's id, hidden state and alt text: an <img> of SVG costs the browser
 //    a document of its own, a good part of the page's start-up. Ids within
 //    a picture take its element's id as a prefix, so that the pictures'
 //    gradients keep apart in the one document.
+//  - index.html also gets the core module's registry and start state
+//    (#coreSnapshot), taken from the module itself here under node, so the
+//    page draws its editor before the module has loaded in the browser.
 // The modules keep to the forms this reads: one-line `import {…} from
 // './x.js';` of named exports, and `export` before a function, class or
 // const declaration at the start of a line.
 import fs from 'node:fs';
 import path from 'node:path';
+import { createCore } from './js/core.js';
 
 const site = process.argv[2];
-const js = path.join(site, 'js');
 const read = (file) => fs.readFileSync(path.join(site, file), 'utf8');
 const importLine = /^import\s*\{([^}]*)\}\s*from\s*'\.\/([\w.]+)';$/gm;
 const exportLine = /^export\s+((?:async\s+)?(?:function\*?|class|const|let)\s+([\w$]+))/gm;
@@ -48,7 +53,8 @@ const parts = order.map((file) => {
   if (file === 'page.js') return body;
   return `const ${moduleVariable(file)} = (() => {\n${body}\nreturn { ${exported.join(', ')} };\n})();\n`;
 });
-fs.writeFileSync(path.join(js, 'servoprog.js'), `// ${order.join(', ')}: see web/site/bundle.mjs\n` + parts.join('\n'));
+const script = `// ${order.join(', ')}: see web/site/bundle.mjs\n` + parts.join('\n');
+if (/<\/script|<!--/i.test(script)) throw new Error('the page\'s script holds text that would end its <script> element');
 
 function inlinePicture(attributes, file) {
   const attribute = (name) => new RegExp(`\\s${name}="([^"]*)"`).exec(attributes)?.[1];
@@ -70,10 +76,19 @@ let page = read('index.html')
   .replace('<link rel="stylesheet" href="css/servoprog.css">',
     () => `<style>\n${read('css/servoprog.css').replaceAll('../art/', 'art/')}</style>`)
   .replace(/<img([^>]*) src="(art\/[\w]+\.svg)"([^>]*)>/g, (_, before, file, after) => inlinePicture(before + after, file))
-  .replace('src="js/page.js"', 'src="js/servoprog.js"');
-const preloads = ['<link rel="modulepreload" href="js/servoprog.js">'];
+  .replace('<script type="module" async src="js/page.js"></script>', () => `<script type="module" async>\n${script}</script>`);
+const preloads = [];
 // The .wasm: index.html's first script fetches it.
 for (const file of fs.readdirSync(path.join(site, 'wasm')).filter((f) => f.startsWith('servoprog_core') && f.endsWith('.mjs')))
   preloads.push(`<link rel="modulepreload" href="wasm/${file}">`);
 page = page.replace('<!-- @PRELOADS@ -->\n', preloads.join('\n') + '\n');
+
+const coreModule = path.join(site, 'wasm/servoprog_core.mjs');
+if (fs.existsSync(coreModule)) {
+  const noAdapters = { getDevices: async () => [], addEventListener() {}, removeEventListener() {} };
+  const core = await createCore({ hid: noAdapters, moduleUrl: coreModule, wasmBinary: fs.readFileSync(coreModule.replace(/\.mjs$/, '.wasm')) });
+  // '<' escaped: the JSON sits inside a <script> element.
+  const snapshot = JSON.stringify({ registry: core.registry(), state: core.state() }).replaceAll('<', '\\u003c');
+  page = page.replace('<!-- @SNAPSHOT@ -->', `<script type="application/json" id="coreSnapshot">${snapshot}</script>`);
+}
 fs.writeFileSync(path.join(site, 'index.html'), page);

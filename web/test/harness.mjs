@@ -52,11 +52,18 @@ export async function openPage(site, address = '/', { setup } = {}) {
   page.on('pageerror', (error) => page.errors.push(error.message));
   for (const script of [setup ?? []].flat()) await page.evaluateOnNewDocument(script);
   await page.goto(site.origin + address);
-  await page.waitForFunction(() => document.documentElement.dataset.ready);
-  const ready = await page.evaluate(() => document.documentElement.dataset.ready);
-  if (ready !== 'true') throw new Error('the page did not start: ' + (await page.$eval('#pageError', (e) => e.textContent)));
+  await coreStarted(page);
   page.context = context;
   return page;
+}
+
+// The page is drawn before its core module has started; the tests begin
+// once it has, as a user's commands would have waited for it.
+export async function coreStarted(page) {
+  await page.waitForFunction(() => document.documentElement.dataset.core);
+  const [ready, core] = await page.evaluate(() => [document.documentElement.dataset.ready, document.documentElement.dataset.core]);
+  if (ready !== 'true' || core !== 'started')
+    throw new Error('the page did not start: ' + (await page.$eval('#pageError', (e) => e.textContent)));
 }
 
 export const logLines = (page) => page.$eval('#cxm1', (log) => (log.value === '' ? [] : log.value.split('\n')));

@@ -2,7 +2,7 @@
 // loads and runs the virtual servo with the server gone.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSite, waitForLine, patience } from './harness.mjs';
+import { startSite, coreStarted, waitForLine, patience } from './harness.mjs';
 
 describe('offline', () => {
   it('reloads with no server once the service worker is installed', async () => {
@@ -18,8 +18,7 @@ describe('offline', () => {
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
       await site.stopServing();
       await page.reload();
-      await page.waitForFunction(() => document.documentElement.dataset.ready);
-      assert.equal(await page.evaluate(() => document.documentElement.dataset.ready), 'true');
+      await coreStarted(page);
       await waitForLine(page, 'Servo plug-in!');
       assert.equal(await page.$eval('#imgFamilyABack svg', (art) => art.getBoundingClientRect().width > 0), true);
     } finally {

@@ -6,10 +6,12 @@
 //   import { loadCore } from './core.js';
 //   const core = await loadCore(hooks, { hid });   // hid: navigator.hid or the virtual one
 //
-// or in two steps, the module first, so that it loads while the page is
-// still being parsed, and the page's hooks once the page can show them:
-//   const core = await createCore({ hid });       // registry() and state() answer
-//   await core.listen(hooks);                      // the adapters: as loadCore's
+// or at once, so that the page can draw and hear the adapter while the
+// module still loads:
+//   const core = openCore({ hid, snapshot });     // registry() and state() answer
+//   core.listen(hooks);                            // the adapters: as loadCore's
+//   await core.started;                            // the module has started
+// Every call made meanwhile waits in the one queue for the module.
 //
 // options (all optional):
 //   hid           navigator.hid, or virtual_hid.js's stand-in
@@ -20,6 +22,11 @@
 //                 (WebAssembly.Module), where the page started it early
 //   pollInterval  ms between presence polls while the core runs its poll
 //                 (300); 0: none, the caller polls with core.poll()
+//   snapshot      {registry, state}: what registry() and state() answer
+//                 until the module has started, as the build took them from
+//                 this very module (bundle.mjs); the module's own answers
+//                 replace them, and a registry other than the snapshot's
+//                 fails `started`, since the page was drawn from it
 //
 // hooks (all optional, set by the page):
 //   log(line)                  each system log line, verbatim, in order
@@ -86,43 +93,56 @@ import { WebHidBridge } from './webhid.js';
 export async function loadCore(hooks = {}, options = {}) {
   const core = await createCore(options);
   await core.listen(hooks);
+  await core.idle();
   return core;
 }
 
 // The core module created and its registry and state read; nothing of the
 // adapter's is heard until listen().
 export async function createCore(options = {}) {
-  const hid = options.hid ?? globalThis.navigator?.hid;
-  if (!hid) throw { message: 'This browser has no WebHID' };
-  const bridge = new WebHidBridge(hid);
-  const core = new Core(bridge, options.pollInterval ?? 300);
-  const moduleUrl = options.moduleUrl ?? new URL('../wasm/servoprog_core.mjs', import.meta.url);
-  const { default: createModule } = await import(moduleUrl);
-  const settings = { webhid: bridge, page: core.pageSide() };
-  if (options.wasmBinary) settings.wasmBinary = options.wasmBinary;
-  let instantiated = null;
-  if (options.wasmModule) {
-    // The module's own instantiation, from the compiled code: the module
-    // waits for receive(); a failure rejects createCore.
-    instantiated = new Promise((resolve, reject) => {
-      settings.instantiateWasm = (imports, receive) => {
-        options.wasmModule
-          .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
-          .then(resolve, reject);
-        return {};
-      };
-    });
-  }
-  core.module = await (instantiated ? Promise.all([createModule(settings), instantiated]).then(([module]) => module) : createModule(settings));
-  core.start();
+  const core = openCore(options);
+  await core.started;
   return core;
 }
 
+// The core at once; `core.started` resolves once its module has started, and
+// every call waits for that in the queue.
+export function openCore(options = {}) {
+  const hid = options.hid ?? globalThis.navigator?.hid;
+  if (!hid) throw { message: 'This browser has no WebHID' };
+  const core = new Core(new WebHidBridge(hid), options.pollInterval ?? 300, options.snapshot);
+  core.started = startModule(core, options).then((module) => core.start(module));
+  return core;
+}
+
+async function startModule(core, options) {
+  const moduleUrl = options.moduleUrl ?? new URL('../wasm/servoprog_core.mjs', import.meta.url);
+  const { default: createModule } = await import(moduleUrl);
+  const settings = { webhid: core.bridge, page: core.pageSide() };
+  if (options.wasmBinary) settings.wasmBinary = options.wasmBinary;
+  if (!options.wasmModule) return createModule(settings);
+  // The module's own instantiation, from the compiled code: the module
+  // waits for receive(); a failure rejects `started`.
+  const instantiated = new Promise((resolve, reject) => {
+    settings.instantiateWasm = (imports, receive) => {
+      options.wasmModule
+        .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+        .then(resolve, reject);
+      return {};
+    };
+  });
+  const [module] = await Promise.all([createModule(settings), instantiated]);
+  return module;
+}
+
 class Core {
-  constructor(bridge, pollInterval) {
+  constructor(bridge, pollInterval, snapshot) {
     this.hooks = {};
     this.bridge = bridge;
     this.pollInterval = pollInterval;
+    this.snapshot = snapshot;
+    this.registryList = snapshot?.registry;
+    this.current = snapshot?.state;
     this.tail = Promise.resolve();
     this.timer = null;
     this.tickQueued = false;
@@ -145,21 +165,24 @@ class Core {
     };
   }
 
-  start() {
-    this.registryList = this.parse(this.module.ccall('sp_registry', 'string', [], []));
-    this.current = this.parse(this.module.ccall('sp_state', 'string', [], []));
+  start(module) {
+    this.module = module;
+    this.registryList = this.parse(module.ccall('sp_registry', 'string', [], []));
+    this.current = this.parse(module.ccall('sp_state', 'string', [], []));
+    if (this.snapshot && JSON.stringify(this.registryList) !== JSON.stringify(this.snapshot.registry))
+      throw { message: 'the page was built with another core module: reload it' };
+    if (this.snapshot && JSON.stringify(this.current) !== JSON.stringify(this.snapshot.state)) this.hooks.changed?.(this.current);
   }
 
   // Takes the page's hooks, then the adapter's arrival and removal, and the
-  // adapters the browser already allows; resolves once the core has taken
-  // those in.
+  // adapters the browser already allows; resolves once those are queued for
+  // the core (idle() once it has taken them in).
   async listen(hooks = {}) {
     this.hooks = hooks;
     this.stopListening = this.bridge.listen(
       (handle) => this.arrived(handle),
       (handle) => this.background('sp_adapterRemoved', ['number'], [handle]));
     for (const handle of await this.bridge.allowedAdapters()) this.arrived(handle);
-    await this.idle();
   }
 
   close() {
@@ -182,7 +205,7 @@ class Core {
 
   // One call into the module, after every call queued before it has ended.
   enqueue(work) {
-    const run = this.tail.then(work);
+    const run = this.tail.then(() => this.started).then(work);
     this.tail = run.then(() => {}, () => {});
     return run;
   }

@@ -6,8 +6,11 @@
 //
 // It runs as an async module: it starts the core module at once, while the
 // browser still parses and lays out the page, and touches the page only
-// once it is parsed.
-import { createCore } from './core.js';
+// once it is parsed. The editor is drawn and the adapter heard before the
+// module has started: from the registry and state the build took from the
+// module (coreSnapshot), with every command and adapter event waiting in the
+// core's one queue until the module takes it.
+import { openCore } from './core.js';
 import { Editor } from './editor.js';
 import { tabOrder } from './layout.js';
 import { describe, shortcuts, matches } from './help.js';
@@ -18,6 +21,9 @@ import { webHidMissing, offerUdevRule } from './support.js';
 import { LogPane } from './log_pane.js';
 
 const $ = (id) => document.getElementById(id);
+// The site's files by the page's address, not this script's: the build puts
+// this script into index.html itself.
+const siteFile = (name) => new URL(name, document.baseURI);
 const emulate = new URLSearchParams(location.search).has('emulate');
 
 const ui = {
@@ -259,14 +265,26 @@ function parsed() {
   return new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, { once: true }));
 }
 
+// What the core answers before it has started, as the build took it from
+// the core module itself (bundle.mjs); absent where the page is served
+// unbundled, which then waits for the module to draw.
+function coreSnapshot() {
+  const text = document.getElementById('coreSnapshot')?.textContent;
+  return text ? JSON.parse(text) : undefined;
+}
+
 async function start() {
-  const plugged = emulate ? import('./virtual_servo.js').then((module) => module.plugVirtualServo()) : Promise.resolve(null);
   // Without WebHID the editor still opens, edits and saves .svo files.
-  const created = plugged.then((virtual) => createCore({
+  const virtual = emulate ? await import(siteFile('js/virtual_servo.js')).then((module) => module.plugVirtualServo()) : null;
+  const core = openCore({
     hid: virtual?.hid ?? navigator.hid ?? noAdapters,
+    moduleUrl: siteFile('wasm/servoprog_core.mjs'),
     wasmModule: self.servoprogCoreCode,  // index.html started it
-  }));
-  created.catch(() => {});  // awaited below, once the page is there to say it
+    snapshot: coreSnapshot(),
+  });
+  core.started.catch(() => {});  // failed() says why, once the page is there
+  ui.core = core;
+  ui.virtual = virtual;
   await parsed();
 
   ui.log = new LogPane($('cxm1'));
@@ -278,9 +296,10 @@ async function start() {
   $('btnConnect').hidden = emulate || webHidMissing();
   $('noWebHid').hidden = emulate || !webHidMissing();
 
-  const virtual = await plugged;
-  ui.core = await created;
-  await ui.core.listen({
+  // The adapter is heard from here on (its events, and the browser asked for
+  // the adapters it already allows): what it does waits in the core's queue
+  // until the module has started.
+  const listening = core.listen({
     log: (line) => ui.log.append(line),
     logCleared: () => ui.log.clear(),
     lastLineDeleted: () => ui.log.deleteLast(),
@@ -288,18 +307,26 @@ async function start() {
     progress: ({ percent }) => ui.status.showProgress(percent),
     keepBackup: async (backup) => ({ name: (await ui.backups.keep(backup)).name }),
   });
-  ui.virtual = virtual;
-  ui.editor = new Editor(ui.core.registry(), {
-    change: async (entry, value) => { setPending(true); return ui.core.change(entry.id, value); },
-    enter: async (entry, typed) => { setPending(true); return ui.core.enter(entry.id, typed); },
-    step: async (entry, steps) => { setPending(true); return ui.core.step(entry.id, steps); },
+  if (!core.registry()) await core.started;
+  ui.editor = new Editor(core.registry(), {
+    change: async (entry, value) => { setPending(true); return core.change(entry.id, value); },
+    enter: async (entry, typed) => { setPending(true); return core.enter(entry.id, typed); },
+    step: async (entry, steps) => { setPending(true); return core.step(entry.id, steps); },
   });
   // Once the editor's controls exist: they are made from the core's registry.
   tabOrder.forEach((id, index) => { $(id).tabIndex = index + 1; });
-  show(ui.core.state());
-  offerUdevRuleOnce(ui.core.state());
+  show(core.state());
+  offerUdevRuleOnce(core.state());
   document.documentElement.dataset.ready = 'true';
   performance.mark('servoprog-ready');
+
+  // The module started and the adapters already allowed taken in.
+  await listening;
+  await core.started;
+  await core.idle();
+  show(core.state());
+  document.documentElement.dataset.core = 'started';
+  performance.mark('servoprog-core-started');
 
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 }
@@ -310,4 +337,5 @@ start().catch(async (error) => {
   line.textContent = 'servoprog could not start: ' + messageOf(error);
   line.hidden = false;
   document.documentElement.dataset.ready = 'failed';
+  document.documentElement.dataset.core = 'failed';
 });
