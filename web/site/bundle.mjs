@@ -72,11 +72,13 @@ function inlinePicture(attributes, file) {
   return `<span id="${id}" class="art"${role}${hidden}>${svg}</span>`;
 }
 
+const pageScript = '<script type="module" src="js/page.js"></script>';
+if (!read('index.html').includes(pageScript)) throw new Error(`index.html has no ${pageScript}`);
 let page = read('index.html')
   .replace('<link rel="stylesheet" href="css/servoprog.css">',
     () => `<style>\n${read('css/servoprog.css').replaceAll('../art/', 'art/')}</style>`)
   .replace(/<img([^>]*) src="(art\/[\w]+\.svg)"([^>]*)>/g, (_, before, file, after) => inlinePicture(before + after, file))
-  .replace('<script type="module" async src="js/page.js"></script>', () => `<script type="module" async>\n${script}</script>`);
+  .replace(pageScript, () => `<script type="module">\n${script}</script>`);
 const preloads = [];
 // The .wasm: index.html's first script fetches it.
 for (const file of fs.readdirSync(path.join(site, 'wasm')).filter((f) => f.startsWith('servoprog_core') && f.endsWith('.mjs')))

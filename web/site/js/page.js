@@ -4,12 +4,12 @@
 // keeps all servo knowledge; the page keeps the browser's part: files,
 // backups, permissions and the virtual servo's plug.
 //
-// It runs as an async module: it starts the core module at once, while the
-// browser still parses and lays out the page, and touches the page only
-// once it is parsed. The editor is drawn and the adapter heard before the
-// module has started: from the registry and state the build took from the
-// module (coreSnapshot), with every command and adapter event waiting in the
-// core's one queue until the module takes it.
+// It runs once the page is parsed (the last element of the body), by when
+// the core module's script and code are already on their way (index.html's
+// head). The editor is drawn and the adapter heard before the module has
+// started: from the registry and state the build took from the module
+// (coreSnapshot), with every command and adapter event waiting in the core's
+// one queue until the module takes it.
 import { openCore } from './core.js';
 import { Editor } from './editor.js';
 import { tabOrder } from './layout.js';
@@ -260,11 +260,6 @@ const noAdapters = {
   removeEventListener() {},
 };
 
-function parsed() {
-  if (document.readyState !== 'loading') return Promise.resolve();
-  return new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, { once: true }));
-}
-
 // What the core answers before it has started, as the build took it from
 // the core module itself (bundle.mjs); absent where the page is served
 // unbundled, which then waits for the module to draw.
@@ -282,10 +277,9 @@ async function start() {
     wasmModule: self.servoprogCoreCode,  // index.html started it
     snapshot: coreSnapshot(),
   });
-  core.started.catch(() => {});  // failed() says why, once the page is there
+  core.started.catch(() => {});  // awaited below, once the editor is drawn
   ui.core = core;
   ui.virtual = virtual;
-  await parsed();
 
   ui.log = new LogPane($('cxm1'));
   ui.status = new StatusLine({ onBackup: listBackups });
@@ -331,8 +325,7 @@ async function start() {
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 }
 
-start().catch(async (error) => {
-  await parsed();
+start().catch((error) => {
   const line = $('pageError');
   line.textContent = 'servoprog could not start: ' + messageOf(error);
   line.hidden = false;
