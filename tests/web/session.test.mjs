@@ -60,6 +60,9 @@ describe('plug-in and Read', { timeout: 20000 }, () => {
     assert.deepEqual([angle.page, angle.name, angle.kind, angle.min, angle.max], ['A', 'angle', 'range', 0, 255]);
     const level = registry.find((s) => s.id === 'edtL1Time');
     assert.deepEqual(level.disabledWhile, { id: 'ckOLpro', checked: false });
+    // The window's tooltips, with the range the registry gives.
+    assert.deepEqual(angle.help, { spoken: 'Servo angle',
+      tip: 'Sets how far the servo turns from one end of the stick travel to the other, from 0 to 255 (no unit).' });
     core.close();
   });
 });

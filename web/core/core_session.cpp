@@ -154,6 +154,11 @@ std::string CoreSession::registryJson() {
                 .endObject();
         else
             json.null();
+        json.key("help");
+        if (entry.help.tip.empty())
+            json.null();
+        else
+            json.beginObject().key("spoken").value(entry.help.spoken).key("tip").value(helpText(entry)).endObject();
         json.endObject();
     }
     json.endArray();

@@ -168,6 +168,20 @@ describe('keyboard', () => {
   });
 });
 
+describe('tooltips', () => {
+  it('every setting\'s control has the window\'s tooltip and accessible name, its range put in', async () => {
+    const page = await pageWithServo(site);
+    const missing = await page.evaluate(() => JSON.parse(document.getElementById('coreSnapshot').textContent).registry
+      .filter((entry) => entry.help && document.getElementById(entry.id))
+      .filter((entry) => !document.getElementById(entry.id).title || !document.getElementById(entry.id).getAttribute('aria-label'))
+      .map((entry) => entry.id));
+    assert.deepEqual(missing, []);
+    assert.equal(await page.$eval('#rztrPWM', (bar) => bar.title),
+      "Sets the motor's drive power from 39.2 % to 100 %: more power gives more torque and speed and draws more current.");
+    assert.equal(await page.$eval('#edtL1Time', (edit) => edit.getAttribute('aria-label')), 'Level 1 time');
+  });
+});
+
 describe('Tab order', () => {
   it('Tab walks the command column, the editor in reading order, then the log, as the window does', async () => {
     const page = await pageWithServo(site);

@@ -48,7 +48,9 @@
 //                         min, max, step, initial, unit, decimals, words,
 //                         shown: {times, per, decimals, suffix},
 //                         label: {control, prefix, caption},
-//                         disabledWhile: {id, checked} | null}]
+//                         disabledWhile: {id, checked} | null,
+//                         help: {spoken, tip} | null: the control's accessible
+//                           name and tooltip, as the window gives them}]
 //                       `id` is the control's name (rztrAngle, ck1 ...): unique
 //                       over both pages, the key of every map below
 //   core.state()        sync: {settings: {[id]: value}, enabled: {[id]: bool},

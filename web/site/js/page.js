@@ -284,7 +284,6 @@ async function start() {
   ui.log = new LogPane($('cxm1'));
   ui.status = new StatusLine({ onBackup: listBackups });
   wireCommands();
-  describe(document);
   $('lnkEmulate').hidden = emulate;
   $('lnkAdapter').hidden = !emulate || webHidMissing();
   $('btnConnect').hidden = emulate || webHidMissing();
@@ -308,6 +307,7 @@ async function start() {
     step: async (entry, steps) => { setPending(true); return core.step(entry.id, steps); },
   });
   // Once the editor's controls exist: they are made from the core's registry.
+  describe(document, core.registry());
   tabOrder.forEach((id, index) => { $(id).tabIndex = index + 1; });
   show(core.state());
   offerUdevRuleOnce(core.state());
