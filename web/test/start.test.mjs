@@ -1,5 +1,6 @@
 // The page is drawn and hears the adapter before its core module has
 // started: what the user and the adapter do meanwhile waits for the module.
+// The virtual servo's page does not wait for the servo's module either.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startSite, installVirtualHid, coreStarted, waitForLine, value, patience } from './harness.mjs';
@@ -8,9 +9,10 @@ let site;
 before(async () => { site = await startSite(); });
 after(async () => { await site?.close(); });
 
-// The page at `address` with the core module's code held back; resolves once
-// the page says it is ready, with what lets the code go.
-async function pageWithCoreHeld(address, setup) {
+// The page at `address` with the code of a module (`held`: the core's, or
+// the virtual servo's) held back; resolves once the page says it is ready,
+// with what lets the code go.
+async function pageWithModuleHeld(address, setup, held = 'servoprog_core.wasm') {
   const context = await site.browser.createBrowserContext();
   const page = await context.newPage();
   page.setDefaultTimeout(patience);
@@ -19,9 +21,9 @@ async function pageWithCoreHeld(address, setup) {
   if (setup) await page.evaluateOnNewDocument(setup);
   await page.setRequestInterception(true);
   let release;
-  const held = new Promise((resolve) => { release = resolve; });
+  const released = new Promise((resolve) => { release = resolve; });
   page.on('request', (request) => {
-    if (request.url().endsWith('/wasm/servoprog_core.wasm')) held.then(() => request.continue());
+    if (request.url().endsWith('/wasm/' + held)) released.then(() => request.continue());
     else request.continue();
   });
   await page.goto(site.origin + address, { waitUntil: 'domcontentloaded' });
@@ -31,7 +33,7 @@ async function pageWithCoreHeld(address, setup) {
 
 describe('before the core module has started', () => {
   it('draws the editor from the registry and takes an edit made meanwhile', async () => {
-    const { page, release } = await pageWithCoreHeld('/', () => { delete Navigator.prototype.hid; });
+    const { page, release } = await pageWithModuleHeld('/', () => { delete Navigator.prototype.hid; });
     assert.equal(await page.evaluate(() => document.documentElement.dataset.core), undefined);
     const initial = await page.evaluate(() => JSON.parse(document.getElementById('coreSnapshot').textContent)
       .registry.find((entry) => entry.id === 'rztrAngle').initial);
@@ -46,13 +48,24 @@ describe('before the core module has started', () => {
   });
 
   it('hears the adapter already allowed and tells the core once it has started', async () => {
-    const { page, release } = await pageWithCoreHeld('/', installVirtualHid);
+    const { page, release } = await pageWithModuleHeld('/', installVirtualHid);
     assert.equal(await value(page, 'cxm1'), '');
     release();
     await coreStarted(page);
     const lines = await waitForLine(page, 'Servo plug-in!');
     assert.equal(lines[0], 'Adapter plug-in!');
     assert.equal(await page.$eval('#imgConn', (e) => e.hidden), false);
+    assert.deepEqual(page.errors, []);
+    await page.browserContext().close();
+  });
+
+  it('draws the virtual servo\'s page before the servo\'s module has loaded', async () => {
+    const { page, release } = await pageWithModuleHeld('/?emulate', null, 'servoprog_emulator.wasm');
+    assert.equal(await page.$eval('#lnkEmulate', (e) => e.hidden), true);
+    assert.equal(await value(page, 'cxm1'), '');
+    release();
+    await coreStarted(page);
+    await waitForLine(page, 'Servo plug-in!');
     assert.deepEqual(page.errors, []);
     await page.browserContext().close();
   });

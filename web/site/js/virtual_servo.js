@@ -15,24 +15,39 @@ function savedState() {
   }
 }
 
-export async function plugVirtualServo() {
-  let servo;
+async function createServo() {
   try {
-    servo = await createVirtualHid({ state: savedState() });
+    return await createVirtualHid({ state: savedState() });
   } catch (error) {
     // A state this version cannot read gives way to a fresh servo.
     if (!savedState()) throw error;
     localStorage.removeItem(storageKey);
-    servo = await createVirtualHid({});
+    return createVirtualHid({});
   }
+}
+
+// The virtual servo at once: its hid answers once the emulator module has
+// loaded, so the page is drawn meanwhile; a module that cannot load fails
+// the hid's calls.
+export function plugVirtualServo() {
+  const servo = createServo();
+  const later = (use) => servo.then(use);
   return {
-    hid: servo.hid,
+    hid: {
+      getDevices: () => later((virtual) => virtual.hid.getDevices()),
+      requestDevice: (options) => later((virtual) => virtual.hid.requestDevice(options)),
+      // A module that cannot load is told by getDevices().
+      addEventListener: (type, listener) => { later((virtual) => virtual.hid.addEventListener(type, listener)).catch(() => {}); },
+      removeEventListener: (type, listener) => { later((virtual) => virtual.hid.removeEventListener(type, listener)).catch(() => {}); },
+    },
     keep() {
-      try {
-        localStorage.setItem(storageKey, new TextDecoder().decode(servo.saveState()));
-      } catch {
-        // Full or refused storage loses only the demo servo's state.
-      }
+      later((virtual) => {
+        try {
+          localStorage.setItem(storageKey, new TextDecoder().decode(virtual.saveState()));
+        } catch {
+          // Full or refused storage loses only the demo servo's state.
+        }
+      }).catch(() => {});
     },
   };
 }
