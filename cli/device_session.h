@@ -71,7 +71,7 @@ public:
     // Builds the controller the global options choose and a Programmer over
     // it; nothing is enumerated yet, and the Programmer hears of no device
     // before connect(). A state file that is not valid throws
-    // CommandFailure(kExitBadInput).
+    // StateFileError.
     explicit DeviceSession(const GlobalOptions& global, std::ostream& log = std::cerr);
     // A quiet session that ends by an exception shows the log it held back.
     ~DeviceSession();
@@ -80,6 +80,9 @@ public:
     // it claim the adapter. Throws
     // CommandFailure(kExitDeviceFailure) when no adapter was claimed.
     void connect();
+    // connect(), then the window's Read; throws
+    // CommandFailure(kExitDeviceFailure) when the servo cannot be read.
+    servoprog::ReadResult readServo();
 
     // Throws CommandFailure(kExitDeviceFailure) saying that `what` failed,
     // with the device-level cause (a missing access right, for one) when

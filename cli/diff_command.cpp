@@ -29,19 +29,13 @@ int diff(const GlobalOptions& global, const DiffOptions& options) {
     // Files first: a missing one is reported before the servo is touched.
     std::optional<ParameterImage> a;
     std::optional<ParameterImage> b;
-    try {
-        if (options.a != kServo) a = loadSvo(options.a);
-        if (options.b != kServo) b = loadSvo(options.b);
-    } catch (const FileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
+    if (options.a != kServo) a = loadSvo(options.a);
+    if (options.b != kServo) b = loadSvo(options.b);
     ServoFamily family = options.family == "b" ? ServoFamily::FamilyB : ServoFamily::FamilyA;
     std::optional<DeviceSession> session;
     if (!a || !b) {
         session.emplace(global);
-        session->connect();
-        const ReadResult result = session->programmer().read();
-        if (result.outcome != ReadOutcome::Done) session->fail("reading the servo");
+        const ReadResult result = session->readServo();
         const ParameterImage servo = readServoImage(*session);
         if (!a) a = servo;
         if (!b) b = servo;
