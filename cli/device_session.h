@@ -90,14 +90,9 @@ public:
     [[noreturn]] void fail(const std::string& what) const;
 
     servoprog::Programmer& programmer() { return *programmer_; }
-    TerminalView& view() { return view_; }
     TerminalLog& log() { return log_; }
     servoprog::PollTimer& pollTimer() { return timer_; }
     servoprog::HidController& controller() { return *controller_; }
-    // Real time for a real adapter. The virtual one needs no pacing, so its
-    // session runs on virtual time: pauses return at once and trace time
-    // stamps count the pauses the protocol asked for.
-    servoprog::Clock& clock() { return *clock_; }
     // The virtual servo, when --emulate chose it.
     servoprog::Emulator* emulator() { return devices_->emulator(); }
     bool emulated() { return devices_->emulator() != nullptr; }
@@ -112,6 +107,9 @@ private:
     TerminalLog log_;
     NoPollTimer timer_;
     std::unique_ptr<servoprog::Devices> devices_;
+    // Real time for a real adapter. The virtual one needs no pacing, so its
+    // session runs on virtual time: pauses return at once and trace time
+    // stamps count the pauses the protocol asked for.
     servoprog::Clock* clock_ = nullptr;
     servoprog::HidController* controller_ = nullptr;
     std::unique_ptr<servoprog::Programmer> programmer_;

@@ -85,9 +85,8 @@ public:
     // included): the window stays open and refuses a second update meanwhile.
     bool running() const { return running_; }
 
-    // What the last update agreed and was told; kept until the next one.
+    // What the last update agreed; kept until the next one.
     const SessionPad& sessionPad() const { return pad_; }
-    BootId bootId() const { return bootId_; }
 
 private:
     UpdateResult update();
