@@ -36,7 +36,9 @@ int diff(const GlobalOptions& global, const DiffOptions& options) {
     if (!a || !b) {
         session.emplace(global);
         const ReadResult result = session->readServo();
-        const ParameterImage servo = readServoImage(*session);
+        // The 95 bytes the servo holds, read without a log line.
+        const std::optional<ParameterImage> servo = session->programmer().readImage();
+        if (!servo) session->fail("reading the servo's parameters back");
         if (!a) a = servo;
         if (!b) b = servo;
         if (options.family.empty()) family = result.servo.family;
