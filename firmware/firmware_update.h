@@ -70,12 +70,10 @@ std::vector<std::string> closingLines(const UpdateResult& result);
 
 class FirmwareUpdate {
 public:
-    // `packageKey` is 16, 24 or 32 bytes.
+    // `packageKey` is 16, 24 or 32 bytes. Tests that need the pad and fill
+    // bytes to repeat give a seeded `fill`.
     FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host, ProgressPort& progress,
-                   std::vector<std::uint8_t> packageKey);
-    // For tests that need the pad and fill bytes to repeat.
-    FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host, ProgressPort& progress,
-                   std::vector<std::uint8_t> packageKey, FillBytes fill);
+                   std::vector<std::uint8_t> packageKey, FillBytes fill = FillBytes());
 
     void setPackageKey(std::vector<std::uint8_t> packageKey) { packageKey_ = std::move(packageKey); }
 
