@@ -52,10 +52,6 @@ QString tooltip(const QString& sentence) {
     return "<p style=\"white-space:nowrap\">" + lines.join("<br>") + "</p>";
 }
 
-}  // namespace
-
-namespace {
-
 void give(QWidget& window, const QString& name, const QString& accessible, const QString& tip) {
     auto* control = window.findChild<QWidget*>(name);
     if (control == nullptr) {

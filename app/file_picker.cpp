@@ -34,10 +34,6 @@ std::optional<QString> runFileDialog(QWidget* parent, FileDialog dialog) {
     return box.selectedFiles().first();
 }
 
-QString withConfigSuffix(const QString& name) {
-    return QString::fromStdString(servoprog::withSvoSuffix(name.toStdString()));
-}
-
 std::optional<QString> FilePicker::open(FileDialog dialog) {
     std::optional<QString> file = choose_(dialog);
     if (file) remember(dialog, *file);
@@ -48,7 +44,7 @@ std::optional<QString> FilePicker::save() {
     for (;;) {
         const std::optional<QString> chosen = choose_(FileDialog::SaveConfig);
         if (!chosen) return std::nullopt;
-        const QString file = withConfigSuffix(*chosen);
+        const QString file = QString::fromStdString(servoprog::withSvoSuffix(chosen->toStdString()));
         remember(FileDialog::SaveConfig, file);
         const QFileInfo info(file);
         if (!info.exists()) return file;

@@ -25,9 +25,6 @@ using FileChooser = std::function<std::optional<QString>(FileDialog dialog)>;
 // starting in the last folder of its kind.
 std::optional<QString> runFileDialog(QWidget* parent, FileDialog dialog);
 
-// `name` with ".svo" added when its file name has no extension.
-QString withConfigSuffix(const QString& name);
-
 class FilePicker {
 public:
     // Borrows both; they are called for every choice.

@@ -45,8 +45,6 @@ public:
     // outlives its control and, with it, the application.
     ~Picture() override;
 
-    QString resource() const { return resource_; }
-
     // A picture drawn ahead: `canvas` holds it in window pixels, `shown` is
     // the part of the canvas that lies in the window.
     struct FirstFrame {

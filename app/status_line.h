@@ -30,8 +30,6 @@ public:
     void beginUpdate();
     // The progress bar and the note not to unplug anything.
     void showProgress(int percent);
-    // Whether showProgress ran since beginUpdate.
-    bool progressShown() const { return progressShown_; }
     // Back to the hint.
     void endUpdate();
     // After endUpdate, in the hint's place until the next update or backup
@@ -66,6 +64,6 @@ private:
     QString filePath_;
     QString backupPath_;
     bool pendingShown_ = false;
-    bool progressShown_ = false;
+    bool progressShown_ = false;  // showProgress ran since beginUpdate
     bool updating_ = false;  // from beginUpdate to endUpdate
 };

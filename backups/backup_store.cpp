@@ -251,10 +251,4 @@ KeptBackup BackupStore::keep(const ParameterImage& image, const ServoInfo& servo
     return {entry.file.string()};
 }
 
-std::optional<BackupEntry> BackupStore::newest() const {
-    auto entries = list();
-    if (entries.empty()) return std::nullopt;
-    return entries.front();
-}
-
 }  // namespace servoprog

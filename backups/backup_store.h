@@ -13,9 +13,10 @@
 //   20250114T153012Z-2_A_V010A03_DS3218.svo   the next save in that second
 // <time> is UTC in the ISO 8601 basic form, so names sort by time. <n> counts
 // the saves within one second from 2 up, whichever servo they come from, so
-// no save overwrites another and newest() is the last one saved. The three
-// text fields go through safeNamePart(), which never yields '_', so a name
-// splits back into its fields; the servo name comes last and may be empty.
+// no save overwrites another and the newest listed is the last one saved.
+// The three text fields go through safeNamePart(), which never yields '_', so
+// a name splits back into its fields; the servo name comes last and may be
+// empty.
 // Files whose names do not read back this way are neither listed nor
 // deleted.
 #pragma once
@@ -75,7 +76,6 @@ public:
     // Newest first: by time, then by sequence. An empty list when the folder
     // does not exist; throws BackupError when it cannot be read.
     std::vector<BackupEntry> list() const;
-    std::optional<BackupEntry> newest() const;
 
     // The newest backup of the servo that holds `current` (link/safe_write.h:
     // the same name and manufacture date) of `family` (familyName()); none

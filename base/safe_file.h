@@ -50,9 +50,6 @@ public:
     // and the rename are one step, so two writers cannot both win a name.
     bool commitNew();
 
-    // The file that is replaced: the target, or what its link names.
-    const std::filesystem::path& destination() const { return destination_; }
-
 private:
     [[noreturn]] void fail(int error);
     // Gives the temporary file its rights, flushes and closes it.
@@ -65,6 +62,7 @@ private:
     void forget();
 
     std::filesystem::path target_;
+    // The file that is replaced: the target, or what its link names.
     std::filesystem::path destination_;
     std::string temporary_;
     int fd_ = -1;

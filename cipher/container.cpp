@@ -46,6 +46,12 @@ std::size_t MemoryInput::read(std::uint8_t* out, std::size_t n) {
     return count;
 }
 
+std::size_t RegularFileInput::read(std::uint8_t* out, std::size_t n) {
+    const long long got = file_.read(out, n);
+    if (got < 0) failed_ = true;
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
+}
+
 bool VectorOutput::write(const std::uint8_t* data, std::size_t n) {
     out_.insert(out_.end(), data, data + n);
     return true;

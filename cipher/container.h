@@ -4,6 +4,8 @@
 
 #include "Xaes.h"
 
+#include "base/regular_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,6 +42,21 @@ public:
 private:
     std::span<const std::uint8_t> data_;
     std::size_t position_ = 0;
+};
+
+// A regular file from its current position, which must outlive it. A read
+// error ends it like its end of file, and is remembered (failed()) so that
+// a caller need not take it for a cut source.
+class RegularFileInput final : public Input {
+public:
+    explicit RegularFileInput(servoprog::RegularFile& file) : file_(file) {}
+    std::size_t read(std::uint8_t* out, std::size_t n) override;
+    std::int64_t size() override { return static_cast<std::int64_t>(file_.size()); }
+    bool failed() const { return failed_; }
+
+private:
+    servoprog::RegularFile& file_;
+    bool failed_ = false;
 };
 
 // Appends to a vector, which must outlive it.

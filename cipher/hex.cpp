@@ -4,22 +4,16 @@
 
 #include "base/hex_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace cipher {
-namespace {
-
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-}  // namespace
 
 char* TXAes::HexToStr(const std::uint8_t* bytes, char* text, int count) {
-    char* p = text;
-    for (int i = 0; i < count; ++i) {
-        *p++ = kDigits[bytes[i] >> 4];
-        *p++ = kDigits[bytes[i] & 0x0F];
-    }
-    *p = '\0';
+    const std::string digits = servoprog::bytesToHex({bytes, static_cast<std::size_t>(std::max(count, 0))});
+    std::memcpy(text, digits.c_str(), digits.size() + 1);  // and the zero byte
     return text;
 }
 

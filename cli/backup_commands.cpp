@@ -38,25 +38,9 @@ std::string timeText(std::chrono::sys_seconds time) {
     return text;
 }
 
-std::vector<BackupEntry> listBackups(const BackupStore& store) {
-    try {
-        return store.list();
-    } catch (const BackupError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
-}
-
-BackupStore store() {
-    try {
-        return BackupStore();
-    } catch (const BackupError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
-}
-
 int backups(const BackupOptions& options) {
-    const BackupStore backups = store();
-    const auto entries = listBackups(backups);
+    const BackupStore backups;
+    const auto entries = backups.list();
     if (options.json) {
         auto out = nlohmann::ordered_json::array();
         for (const auto& entry : entries)
@@ -84,33 +68,27 @@ fs::path namedBackup(const BackupStore& backups, const std::string& named) {
 
 // The backup a name or path stands for, with its image; throws
 // CommandFailure(kExitBadInput) for a file that is not one of the store's
-// backups or cannot be read.
+// backups, and BackupError for one that cannot be read.
 std::pair<BackupEntry, ParameterImage> loadBackup(const fs::path& file) {
     const auto entry = BackupStore::entryOf(file);
     if (!entry)
         throw CommandFailure(kExitBadInput, file.string() +
                                                 " is not named as a backup, so its servo is not known; "
                                                 "'servoctl write FILE' writes a .svo file");
-    try {
-        return {*entry, BackupStore::image(*entry)};
-    } catch (const BackupError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
+    return {*entry, BackupStore::image(*entry)};
 }
 
 int restore(const GlobalOptions& global, const BackupOptions& options) {
-    const BackupStore backups = store();
+    const BackupStore backups;
     // A named backup is read before the servo is touched, so a missing one
     // changes nothing.
     std::optional<std::pair<BackupEntry, ParameterImage>> chosen;
     if (!options.backup.empty())
         chosen = loadBackup(namedBackup(backups, options.backup));
-    else if (listBackups(backups).empty())
+    else if (backups.list().empty())
         throw CommandFailure(kExitBadInput, "no backups in " + backups.folder().string() + " to restore");
     DeviceSession session(global);
-    session.connect();
-    const ReadResult result = session.programmer().read();
-    if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
+    const ReadResult result = session.readServo();
     if (!chosen) {
         // Chosen before the Write, whose own backup becomes the newest.
         const auto newest = backups.newestOf(familyName(result.servo.family), result.image);

@@ -34,15 +34,6 @@ struct DeviceOptions {
     unsigned count = 0;  // with --each: how many servos; 0 until Ctrl-C
 };
 
-ReadResult readResult(DeviceSession& session) {
-    session.connect();
-    const ReadResult result = session.programmer().read();
-    if (result.outcome != ReadOutcome::Done) session.fail("reading the servo");
-    return result;
-}
-
-ServoInfo read(DeviceSession& session) { return readResult(session).servo; }
-
 int list(const GlobalOptions& global) {
     DeviceSession session(global);
     session.controller().start();
@@ -61,7 +52,7 @@ int list(const GlobalOptions& global) {
 
 int info(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
-    const ReadResult result = readResult(session);
+    const ReadResult result = session.readServo();
     const ServoInfo& servo = result.servo;
     const HidDevice& adapter = *session.programmer().state().ClaimedDevice;
     nlohmann::ordered_json out;
@@ -86,7 +77,7 @@ int info(const GlobalOptions& global, const DeviceOptions& options) {
 
 int readCommand(const GlobalOptions& global, const DeviceOptions& options) {
     DeviceSession session(global);
-    const ServoInfo servo = read(session);
+    const ServoInfo servo = session.readServo().servo;
     auto& p = session.programmer();
     switch (servo.family) {
     case ServoFamily::FamilyA:
@@ -104,15 +95,6 @@ int readCommand(const GlobalOptions& global, const DeviceOptions& options) {
     return kExitOk;
 }
 
-// Runs Open or Save; their file errors are bad input.
-void fileStep(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const FileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
-}
-
 // The whole image as read, identity and name bytes included, so a diff of
 // the file against the same servo is equal. (The window's Save merges the
 // editor into the shared image instead, as it always has.)
@@ -120,8 +102,8 @@ int save(const GlobalOptions& global, const DeviceOptions& options) {
     const std::string file = withSvoSuffix(options.file);
     refuseToReplace(file, options.force);
     DeviceSession session(global);
-    const ReadResult result = readResult(session);
-    fileStep([&] { saveSvo(file, result.image); });
+    const ReadResult result = session.readServo();
+    saveSvo(file, result.image);
     return kExitOk;
 }
 
@@ -129,9 +111,9 @@ int write(const GlobalOptions& global, const DeviceOptions& options) {
     // A mistyped setting or a file that cannot be read stops the Write
     // before the device is touched.
     checkSettings(options.settings);
-    if (!options.file.empty()) fileStep([&] { loadSvo(options.file); });
+    if (!options.file.empty()) loadSvo(options.file);
     DeviceSession session(global);
-    const ServoInfo servo = read(session);
+    const ServoInfo servo = session.readServo().servo;
     session.log().append(backupLine(safeWrite(session, servo, {options.file, options.settings, !options.noVerify})));
     return kExitOk;
 }
@@ -178,7 +160,7 @@ int writeEach(const GlobalOptions& global, const DeviceOptions& options) {
     // A file that cannot be read or a mistyped setting stops the batch
     // before any servo.
     checkSettings(options.settings);
-    if (!options.file.empty()) fileStep([&] { loadSvo(options.file); });
+    if (!options.file.empty()) loadSvo(options.file);
     DeviceSession session(global);
     session.connect();
     struct sigaction action {};

@@ -53,11 +53,7 @@ DeviceSession::DeviceSession(const GlobalOptions& global, std::ostream& log)
         devicePath_ = error ? global.device : canonical.string();
         choice.devicePath = devicePath_;
     }
-    try {
-        devices_ = std::make_unique<Devices>(choice);
-    } catch (const Error& e) {
-        throw CommandFailure(exitCodeFor(e.kind()), e.what());
-    }
+    devices_ = std::make_unique<Devices>(choice);
     controller_ = &devices_->controller();
     clock_ = &devices_->clock();
     if (global.trace) {
@@ -81,6 +77,13 @@ void DeviceSession::connect() {
                                                         : "no adapter at " + devicePath_;
         throw CommandFailure(kExitDeviceFailure, message + "; plug it in, or try --emulate");
     }
+}
+
+ReadResult DeviceSession::readServo() {
+    connect();
+    const ReadResult result = programmer_->read();
+    if (result.outcome != ReadOutcome::Done) fail("reading the servo");
+    return result;
 }
 
 void DeviceSession::fail(const std::string& what) const {

@@ -71,7 +71,7 @@ public:
     // Builds the controller the global options choose and a Programmer over
     // it; nothing is enumerated yet, and the Programmer hears of no device
     // before connect(). A state file that is not valid throws
-    // CommandFailure(kExitBadInput).
+    // StateFileError.
     explicit DeviceSession(const GlobalOptions& global, std::ostream& log = std::cerr);
     // A quiet session that ends by an exception shows the log it held back.
     ~DeviceSession();
@@ -80,6 +80,9 @@ public:
     // it claim the adapter. Throws
     // CommandFailure(kExitDeviceFailure) when no adapter was claimed.
     void connect();
+    // connect(), then the window's Read; throws
+    // CommandFailure(kExitDeviceFailure) when the servo cannot be read.
+    servoprog::ReadResult readServo();
 
     // Throws CommandFailure(kExitDeviceFailure) saying that `what` failed,
     // with the device-level cause (a missing access right, for one) when
@@ -87,14 +90,9 @@ public:
     [[noreturn]] void fail(const std::string& what) const;
 
     servoprog::Programmer& programmer() { return *programmer_; }
-    TerminalView& view() { return view_; }
     TerminalLog& log() { return log_; }
     servoprog::PollTimer& pollTimer() { return timer_; }
     servoprog::HidController& controller() { return *controller_; }
-    // Real time for a real adapter. The virtual one needs no pacing, so its
-    // session runs on virtual time: pauses return at once and trace time
-    // stamps count the pauses the protocol asked for.
-    servoprog::Clock& clock() { return *clock_; }
     // The virtual servo, when --emulate chose it.
     servoprog::Emulator* emulator() { return devices_->emulator(); }
     bool emulated() { return devices_->emulator() != nullptr; }
@@ -109,6 +107,9 @@ private:
     TerminalLog log_;
     NoPollTimer timer_;
     std::unique_ptr<servoprog::Devices> devices_;
+    // Real time for a real adapter. The virtual one needs no pacing, so its
+    // session runs on virtual time: pauses return at once and trace time
+    // stamps count the pauses the protocol asked for.
     servoprog::Clock* clock_ = nullptr;
     servoprog::HidController* controller_ = nullptr;
     std::unique_ptr<servoprog::Programmer> programmer_;

@@ -29,20 +29,16 @@ int diff(const GlobalOptions& global, const DiffOptions& options) {
     // Files first: a missing one is reported before the servo is touched.
     std::optional<ParameterImage> a;
     std::optional<ParameterImage> b;
-    try {
-        if (options.a != kServo) a = loadSvo(options.a);
-        if (options.b != kServo) b = loadSvo(options.b);
-    } catch (const FileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
+    if (options.a != kServo) a = loadSvo(options.a);
+    if (options.b != kServo) b = loadSvo(options.b);
     ServoFamily family = options.family == "b" ? ServoFamily::FamilyB : ServoFamily::FamilyA;
     std::optional<DeviceSession> session;
     if (!a || !b) {
         session.emplace(global);
-        session->connect();
-        const ReadResult result = session->programmer().read();
-        if (result.outcome != ReadOutcome::Done) session->fail("reading the servo");
-        const ParameterImage servo = readServoImage(*session);
+        const ReadResult result = session->readServo();
+        // The 95 bytes the servo holds, read without a log line.
+        const std::optional<ParameterImage> servo = session->programmer().readImage();
+        if (!servo) session->fail("reading the servo's parameters back");
         if (!a) a = servo;
         if (!b) b = servo;
         if (options.family.empty()) family = result.servo.family;

@@ -30,16 +30,12 @@ private:
 };
 
 // Runs `action` on the destination `output` names and commits it; a file
-// that cannot be written is CommandFailure(kExitBadInput), the old file kept.
+// that cannot be written throws servoprog::FileError, the old file kept.
 template <class Action>
 void writingTo(const std::string& output, Action action) {
-    try {
-        Destination destination(output);
-        action(destination);
-        destination.commit();
-    } catch (const servoprog::FileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
+    Destination destination(output);
+    action(destination);
+    destination.commit();
 }
 
 }  // namespace servoctl

@@ -47,19 +47,6 @@ private:
     Destination& destination_;
 };
 
-class FileInput : public cipher::container::Input {
-public:
-    explicit FileInput(RegularFile& file) : file_(file) {}
-    std::size_t read(std::uint8_t* out, std::size_t n) override {
-        const long long got = file_.read(out, n);
-        return got < 0 ? 0 : static_cast<std::size_t>(got);
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(file_.size()); }
-
-private:
-    RegularFile& file_;
-};
-
 void requireExisting(const std::string& input) {
     std::error_code ignored;
     if (!fs::exists(input, ignored)) throw CommandFailure(kExitBadInput, "'" + input + "' does not exist");
@@ -104,7 +91,7 @@ int encrypt(const PackageArgs& args) {
         DestinationOutput out(destination);
         cipher::container::MemoryInput fromText(
             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-        FileInput fromFile(in);
+        cipher::container::RegularFileInput fromFile(in);
         cipher::container::Input& source = args.raw ? static_cast<cipher::container::Input&>(fromFile) : fromText;
         if (!cipher::container::encrypt(ctx, source, length, out))
             throw CommandFailure(kExitBadInput, "cannot read '" + args.input + "'");

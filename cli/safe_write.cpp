@@ -80,12 +80,6 @@ KeptBackup run(DeviceSession& session, const SafeWriteRequest& given, const std:
 
 std::string backupLine(const KeptBackup& backup) { return "Backup: " + backup.location; }
 
-ParameterImage readServoImage(DeviceSession& session) {
-    const auto image = session.programmer().readImage();
-    if (!image) session.fail("reading the servo's parameters back");
-    return *image;
-}
-
 void printDiff(std::ostream& out, const ImageDiff& diff) {
     for (const auto& setting : diff.settings) {
         out << setting.name << ": " << setting.valueA << " -> " << setting.valueB;

@@ -41,10 +41,6 @@ servoprog::KeptBackup restoreBackup(DeviceSession& session, const servoprog::Res
 // "Backup: <file>", the line that names the backup a Write kept.
 std::string backupLine(const servoprog::KeptBackup& backup);
 
-// The 95 bytes the servo holds, read without a log line; throws
-// CommandFailure(kExitDeviceFailure) when the read fails.
-servoprog::ParameterImage readServoImage(DeviceSession& session);
-
 // One line per difference: "angle: 120 -> 99 deg", then "byte 64: 0x56 -> 0x57".
 void printDiff(std::ostream& out, const servoprog::ImageDiff& diff);
 

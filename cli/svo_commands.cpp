@@ -23,14 +23,6 @@ struct SvoOptions {
     std::vector<std::string> settings;
 };
 
-ParameterImage load(const std::string& file) {
-    try {
-        return loadSvo(file);
-    } catch (const FileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
-}
-
 // The family's page: its settings and codec.
 struct Page {
     SettingPage page;
@@ -46,34 +38,26 @@ Page pageOf(const SvoOptions& options) {
 int show(const SvoOptions& options) {
     const Page page = pageOf(options);
     Settings settings;
-    page.show(settings, load(options.file));
+    page.show(settings, loadSvo(options.file));
     options.json ? printSettingsJson(std::cout, settings, page.page) : printSettings(std::cout, settings, page.page);
     return kExitOk;
 }
 
 int set(const SvoOptions& options) {
-    ParameterImage image = load(options.file);
+    ParameterImage image = loadSvo(options.file);
     const Page page = pageOf(options);
     Settings settings;
     page.show(settings, image);
     for (const std::string& note : applySettings(settings, page.page, options.settings)) std::cerr << note << '\n';
-    try {
-        SvoWriter writer(options.file);
-        page.store(settings, image);
-        writer.commit(image);
-    } catch (const FileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
+    SvoWriter writer(options.file);
+    page.store(settings, image);
+    writer.commit(image);
     return kExitOk;
 }
 
 int create(const SvoOptions& options) {
     refuseToReplace(options.file, options.force);
-    try {
-        saveSvo(options.file, ParameterImage{});
-    } catch (const FileError& e) {
-        throw CommandFailure(kExitBadInput, e.what());
-    }
+    saveSvo(options.file, ParameterImage{});
     return kExitOk;
 }
 

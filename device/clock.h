@@ -22,12 +22,11 @@ public:
     void sleep(Duration d) override;
 };
 
-// Advances only when slept on or told to: sleeps return at once.
+// Advances only when slept on: sleeps return at once.
 class ManualClock final : public Clock {
 public:
     Duration now() const override { return now_; }
     void sleep(Duration d) override { now_ += d; }
-    void advance(Duration d) { now_ += d; }
 
 private:
     Duration now_{0};

@@ -27,8 +27,6 @@ public:
     bool readReport(Report& report, std::chrono::milliseconds timeout) override;
     DeviceError lastError() const override { return inner_->lastError(); }
 
-    const std::shared_ptr<HidDevice>& inner() const { return inner_; }
-
 private:
     void line(char direction, const Report* report, bool ok);
 

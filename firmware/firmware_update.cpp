@@ -61,10 +61,6 @@ std::vector<std::string> closingLines(const UpdateResult& result) {
 }
 
 FirmwareUpdate::FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
-                               ProgressPort& progress, std::vector<std::uint8_t> packageKey)
-    : FirmwareUpdate(std::move(link), log, timer, host, progress, std::move(packageKey), FillBytes()) {}
-
-FirmwareUpdate::FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host,
                                ProgressPort& progress, std::vector<std::uint8_t> packageKey, FillBytes fill)
     : link_(std::move(link)),
       log_(log),

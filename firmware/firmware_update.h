@@ -70,12 +70,10 @@ std::vector<std::string> closingLines(const UpdateResult& result);
 
 class FirmwareUpdate {
 public:
-    // `packageKey` is 16, 24 or 32 bytes.
+    // `packageKey` is 16, 24 or 32 bytes. Tests that need the pad and fill
+    // bytes to repeat give a seeded `fill`.
     FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host, ProgressPort& progress,
-                   std::vector<std::uint8_t> packageKey);
-    // For tests that need the pad and fill bytes to repeat.
-    FirmwareUpdate(UpdateLink link, MessageLog& log, PollTimer& timer, UpdateHost& host, ProgressPort& progress,
-                   std::vector<std::uint8_t> packageKey, FillBytes fill);
+                   std::vector<std::uint8_t> packageKey, FillBytes fill = FillBytes());
 
     void setPackageKey(std::vector<std::uint8_t> packageKey) { packageKey_ = std::move(packageKey); }
 
@@ -85,9 +83,8 @@ public:
     // included): the window stays open and refuses a second update meanwhile.
     bool running() const { return running_; }
 
-    // What the last update agreed and was told; kept until the next one.
+    // What the last update agreed; kept until the next one.
     const SessionPad& sessionPad() const { return pad_; }
-    BootId bootId() const { return bootId_; }
 
 private:
     UpdateResult update();

@@ -11,24 +11,6 @@
 namespace servoprog {
 namespace {
 
-// The package as the container reads it; a read error ends it like its end
-// of file, and is remembered so that it is not taken for a cut package.
-class PackageInput final : public cipher::container::Input {
-public:
-    explicit PackageInput(RegularFile& file) : file_(file) {}
-    std::size_t read(std::uint8_t* out, std::size_t n) override {
-        const long long got = file_.read(out, n);
-        if (got < 0) failed_ = true;
-        return got < 0 ? 0 : static_cast<std::size_t>(got);
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(file_.size()); }
-    bool failed() const { return failed_; }
-
-private:
-    RegularFile& file_;
-    bool failed_ = false;
-};
-
 PackageResult fromCipher(cipher::DecryptResult result) {
     switch (result) {
     case cipher::kDecrypted: return PackageResult::Decrypted;
@@ -54,7 +36,8 @@ PackageResult decrypt(RegularFile& in, const cipher::aes_ctx& ctx, std::vector<s
     if (in.status() == RegularFile::Status::NotRegular) return PackageResult::NotRegular;
     if (!in.isOpen()) return PackageResult::CannotOpen;
     if (in.size() > kMaxPackageBytes) return PackageResult::TooLarge;
-    PackageInput input(in);
+    // A read error makes a package that cannot be opened, not a cut one.
+    cipher::container::RegularFileInput input(in);
     // The header alone tells a package for this key from anything else, so a
     // large file that is none is not read further.
     const std::optional<std::int32_t> length = cipher::container::readHeader(ctx, input);

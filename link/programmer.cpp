@@ -289,14 +289,14 @@ ReadResult Programmer::readServo() {
     return result;
 }
 
-WriteOutcome Programmer::write() {
-    const WriteOutcome outcome = writeServo(nullptr);
+WriteOutcome Programmer::write(const BeforeWrite& beforeWrite) {
+    const WriteOutcome outcome = writeServo(nullptr, beforeWrite);
     log_.append(logLine(outcome));
     return outcome;
 }
 
-WriteOutcome Programmer::writeImage(const ParameterImage& image) {
-    const WriteOutcome outcome = writeServo(&image);
+WriteOutcome Programmer::writeImage(const ParameterImage& image, const BeforeWrite& beforeWrite) {
+    const WriteOutcome outcome = writeServo(&image, beforeWrite);
     log_.append(logLine(outcome));
     if (outcome != WriteOutcome::Done) return outcome;
     if (state_.Family == ServoFamily::FamilyA) {
@@ -314,13 +314,13 @@ std::optional<ParameterImage> Programmer::readImage() {
     return ParameterImage(buffer);
 }
 
-WriteOutcome Programmer::writeServo(const ParameterImage* exact) {
+WriteOutcome Programmer::writeServo(const ParameterImage* exact, const BeforeWrite& beforeWrite) {
     if (!state_.LinkUp || state_.Family == ServoFamily::None || state_.PollBusy) return WriteOutcome::NotConnected;
     std::array<std::uint8_t, kImageSize> buffer{};
     if (!transport_.ReadServoMemory(CMD_READ_MEMORY, kImageAddress, buffer.data(), kImageSize))
         return WriteOutcome::ReadBackFailed;
     const ParameterImage current(buffer);
-    if (beforeWrite_) beforeWrite_(current, servoInfo(state_.Family, firmware_, current));
+    if (beforeWrite) beforeWrite(current, servoInfo(state_.Family, firmware_, current));
     image_ = exact ? *exact : current;
     if (!exact) storeSettings();
     const bool written =

@@ -73,15 +73,6 @@ public:
     // or NotIdentified. Read identifies, then reads and shows the image.
     ReadResult identify();
     ReadResult read();
-    WriteOutcome write();
-    // Write with `image` in place of the settings merged into the servo's:
-    // the same guard, read-back, BeforeWrite hook and log line, and exactly
-    // these 95 bytes sent. The shared image then holds them and, once
-    // written, the settings show them.
-    WriteOutcome writeImage(const ParameterImage& image);
-    // The 95 bytes the servo holds, read without a log line; none when the
-    // read fails.
-    std::optional<ParameterImage> readImage();
 
     // Called by Write with the image its read-back found on the servo, before
     // the settings are merged into it and before anything is sent. It keeps
@@ -91,7 +82,16 @@ public:
     // it. `servo`: the family, the firmware the last identification found,
     // and for family A the name read back.
     using BeforeWrite = std::function<void(const ParameterImage& current, const ServoInfo& servo)>;
-    void setBeforeWrite(BeforeWrite hook) { beforeWrite_ = std::move(hook); }
+    WriteOutcome write(const BeforeWrite& beforeWrite = nullptr);
+    // Write with `image` in place of the settings merged into the servo's:
+    // the same guard, read-back, BeforeWrite hook and log line, and exactly
+    // these 95 bytes sent. The shared image then holds them and, once
+    // written, the settings show them.
+    WriteOutcome writeImage(const ParameterImage& image, const BeforeWrite& beforeWrite = nullptr);
+    // The 95 bytes the servo holds, read without a log line; none when the
+    // read fails.
+    std::optional<ParameterImage> readImage();
+
     // Loads the .svo file at `path` into the shared image and shows it.
     void open(const std::string& path);
     // Merges the settings into the shared image and saves it to `path`.
@@ -117,7 +117,7 @@ private:
     ReadResult reported(const ReadResult& result);
     ReadResult identifyServo();
     ReadResult readServo();
-    WriteOutcome writeServo(const ParameterImage* exact);
+    WriteOutcome writeServo(const ParameterImage* exact, const BeforeWrite& beforeWrite);
     // An identification found `family`: the family-A group shows it and its
     // firmware, and BeforeWrite will give that firmware.
     void identified(ServoFamily family, const IdentityReply& identity);
@@ -139,24 +139,7 @@ private:
     Settings settings_;
     ShownServo shown_;
     bool permissionReported_ = false;
-    BeforeWrite beforeWrite_;
     std::string firmware_;  // the last identification's, for BeforeWrite
-};
-
-// A Programmer's BeforeWrite hook for as long as this lives. The hook mostly
-// refers to its caller's locals (the backup kept), so it goes with them,
-// however the Write ended: by a return, a refused backup or another error.
-class BeforeWriteScope {
-public:
-    BeforeWriteScope(Programmer& programmer, Programmer::BeforeWrite hook) : programmer_(programmer) {
-        programmer_.setBeforeWrite(std::move(hook));
-    }
-    ~BeforeWriteScope() { programmer_.setBeforeWrite(nullptr); }
-    BeforeWriteScope(const BeforeWriteScope&) = delete;
-    BeforeWriteScope& operator=(const BeforeWriteScope&) = delete;
-
-private:
-    Programmer& programmer_;
 };
 
 // Routes a controller's arrival and unplug events to a Programmer for as long

@@ -35,23 +35,24 @@ SafeWriteResult safeWrite(Programmer& programmer, BackupPort& backups, const Saf
         result.status = status;
         throw Refused{};
     };
+    const auto keepBackup = [&](const ParameterImage& current, const ServoInfo& servo) {
+        result.servoBefore = current;
+        result.servo = servo;
+        if (const auto& restore = request.restore) {
+            if (restore->family != familyName(servo.family)) refuse(SafeWriteStatus::OtherFamily);
+            if (!restore->otherServo && !sameServo(restore->image, current)) refuse(SafeWriteStatus::OtherServo);
+        }
+        try {
+            result.backup = backups.keep(current, servo);
+        } catch (const BackupError& e) {
+            result.problem = e.what();
+            refuse(SafeWriteStatus::BackupFailed);
+        }
+        if (request.beforeSending) request.beforeSending();
+    };
     try {
-        const BeforeWriteScope hook(programmer, [&](const ParameterImage& current, const ServoInfo& servo) {
-            result.servoBefore = current;
-            result.servo = servo;
-            if (const auto& restore = request.restore) {
-                if (restore->family != familyName(servo.family)) refuse(SafeWriteStatus::OtherFamily);
-                if (!restore->otherServo && !sameServo(restore->image, current)) refuse(SafeWriteStatus::OtherServo);
-            }
-            try {
-                result.backup = backups.keep(current, servo);
-            } catch (const BackupError& e) {
-                result.problem = e.what();
-                refuse(SafeWriteStatus::BackupFailed);
-            }
-            if (request.beforeSending) request.beforeSending();
-        });
-        result.write = request.restore ? programmer.writeImage(request.restore->image) : programmer.write();
+        result.write = request.restore ? programmer.writeImage(request.restore->image, keepBackup)
+                                       : programmer.write(keepBackup);
     } catch (const Refused&) {
         return result;
     }

@@ -14,10 +14,6 @@ ParameterImage ParameterImage::fromBuffer(std::span<const std::uint8_t> buffer) 
     return image;
 }
 
-void ParameterImage::copyTo(std::span<std::uint8_t, kParameterImageSize> buffer) const {
-    std::copy(bytes_.begin(), bytes_.end(), buffer.begin());
-}
-
 std::uint8_t ParameterImage::byte(std::size_t at) const { return bytes_.at(at); }
 
 void ParameterImage::setByte(std::size_t at, int value) { bytes_.at(at) = static_cast<std::uint8_t>(value & 0xFF); }

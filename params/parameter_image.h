@@ -73,7 +73,6 @@ public:
     static ParameterImage fromBuffer(std::span<const std::uint8_t> buffer);
 
     const Bytes& bytes() const { return bytes_; }
-    void copyTo(std::span<std::uint8_t, kParameterImageSize> buffer) const;
 
     // Offsets outside 0..94 (0..93 for words) throw std::out_of_range.
     std::uint8_t byte(std::size_t at) const;

@@ -59,12 +59,12 @@ TEST_F(BackupStoreTest, KeepsTheImageUnderANameThatListsItself) {
     EXPECT_EQ(entry.family, "A");
     EXPECT_EQ(entry.firmware, "V010A03");
     EXPECT_EQ(entry.file, saved.file);
-    EXPECT_EQ(store.newest()->file, saved.file);
+    EXPECT_EQ(store.list().front().file, saved.file);
 
     // A servo without a name still gets a backup.
     const BackupEntry unnamed = store.save(image(2), "", "C", "V020A01", kTime + hours(1));
     EXPECT_EQ(unnamed.file.filename(), "20250114T163012Z_C_V020A01_.svo");
-    EXPECT_EQ(store.newest()->servoName, "");
+    EXPECT_EQ(store.list().front().servoName, "");
 }
 
 TEST_F(BackupStoreTest, SavesInOneSecondAreKeptApartInTheirOrder) {
@@ -80,7 +80,7 @@ TEST_F(BackupStoreTest, SavesInOneSecondAreKeptApartInTheirOrder) {
                                        "20250114T153012Z_A_V1_ONE.svo",
                                        "20250114T153011Z_B_V2_EARLIER.svo",
                                    }));
-    EXPECT_EQ(loadSvo(store.newest()->file), image(3));
+    EXPECT_EQ(loadSvo(store.list().front().file), image(3));
     EXPECT_EQ(loadSvo(path("backups/20250114T153012Z_A_V1_ONE.svo")), image(1));
     EXPECT_EQ(store.list()[0].sequence, 3);
 }
@@ -135,8 +135,8 @@ TEST_F(BackupStoreTest, FamilyAndFirmwareAreMadeSafeToo) {
     BackupStore store(path("backups"));
     const BackupEntry saved = store.save(image(1), "S", "A/B", "V_1\n", kTime);
     EXPECT_EQ(saved.file.filename(), "20250114T153012Z_A-B_V-1-_S.svo");
-    EXPECT_EQ(store.newest()->family, "A-B");
-    EXPECT_EQ(store.newest()->firmware, "V-1-");
+    EXPECT_EQ(store.list().front().family, "A-B");
+    EXPECT_EQ(store.list().front().firmware, "V-1-");
 }
 
 TEST_F(BackupStoreTest, KeepsTheNewest200AndTouchesNothingElse) {
@@ -206,7 +206,6 @@ TEST_F(BackupStoreTest, AFolderThatCannotBeMadeOrReadIsNamed) {
 
     BackupStore missing(path("missing"));
     EXPECT_TRUE(missing.list().empty());
-    EXPECT_FALSE(missing.newest());
     EXPECT_FALSE(std::filesystem::exists(path("missing")));  // listing makes nothing
 }
 

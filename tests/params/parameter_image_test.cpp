@@ -46,9 +46,7 @@ TEST(ParameterImage, BufferRoundTrip) {
     std::vector<std::uint8_t> buffer(kParameterImageSize);
     for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i * 7 + 1);
     const auto image = ParameterImage::fromBuffer(buffer);
-    std::array<std::uint8_t, kParameterImageSize> out{};
-    image.copyTo(out);
-    EXPECT_TRUE(std::equal(out.begin(), out.end(), buffer.begin()));
+    EXPECT_TRUE(std::equal(image.bytes().begin(), image.bytes().end(), buffer.begin()));
 }
 
 struct ModeCase {

@@ -216,9 +216,7 @@ std::string CoreSession::write() { return safeWriteJson({std::nullopt, true, {}}
 
 std::string CoreSession::restore(std::span<const std::uint8_t> image, const std::string& family, bool otherServo) {
     if (image.size() != kImageSize) throw std::invalid_argument("A backup holds 95 bytes, not " + std::to_string(image.size()));
-    std::array<std::uint8_t, kImageSize> bytes{};
-    std::copy(image.begin(), image.end(), bytes.begin());
-    const ParameterImage backup(bytes);
+    const ParameterImage backup = ParameterImage::fromBuffer(image);
     return safeWriteJson({RestoreSource{backup, family, otherServo}, true, {}}, &backup);
 }
 
