@@ -41,9 +41,10 @@ export async function startSite() {
   };
 }
 
-// A page in a context of its own. `setup` (a function or a list of them)
-// runs before any of the page's scripts (evaluateOnNewDocument).
-export async function openPage(site, address = '/', { setup } = {}) {
+// A page in a context of its own, not yet at an address. `setup` (a
+// function or a list of them) runs before any of the page's scripts
+// (evaluateOnNewDocument).
+export async function newPage(site, { setup } = {}) {
   const context = await site.browser.createBrowserContext();
   const page = await context.newPage();
   page.setDefaultTimeout(patience);
@@ -51,9 +52,15 @@ export async function openPage(site, address = '/', { setup } = {}) {
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
   for (const script of [setup ?? []].flat()) await page.evaluateOnNewDocument(script);
+  page.context = context;
+  return page;
+}
+
+// The page at `address`, once its core has started.
+export async function openPage(site, address = '/', options = {}) {
+  const page = await newPage(site, options);
   await page.goto(site.origin + address);
   await coreStarted(page);
-  page.context = context;
   return page;
 }
 

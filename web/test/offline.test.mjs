@@ -2,17 +2,13 @@
 // loads and runs the virtual servo with the server gone.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSite, coreStarted, waitForLine, patience } from './harness.mjs';
+import { startSite, openPage, coreStarted, waitForLine } from './harness.mjs';
 
 describe('offline', () => {
   it('reloads with no server once the service worker is installed', async () => {
     const site = await startSite();
     try {
-      const context = await site.browser.createBrowserContext();
-      const page = await context.newPage();
-      page.setDefaultTimeout(patience);
-      await page.goto(site.origin + '/?emulate');
-      await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+      const page = await openPage(site, '/?emulate');
       await page.evaluate(() => navigator.serviceWorker.ready);
       // It takes the page over once active (clients.claim).
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null);

@@ -3,7 +3,7 @@
 // The virtual servo's page does not wait for the servo's module either.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSite, installVirtualHid, coreStarted, waitForLine, value, patience } from './harness.mjs';
+import { startSite, newPage, installVirtualHid, coreStarted, waitForLine, value } from './harness.mjs';
 
 let site;
 before(async () => { site = await startSite(); });
@@ -13,12 +13,7 @@ after(async () => { await site?.close(); });
 // the virtual servo's) held back; resolves once the page says it is ready,
 // with what lets the code go.
 async function pageWithModuleHeld(address, setup, held = 'servoprog_core.wasm') {
-  const context = await site.browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(patience);
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(error.message));
-  if (setup) await page.evaluateOnNewDocument(setup);
+  const page = await newPage(site, { setup });
   await page.setRequestInterception(true);
   let release;
   const released = new Promise((resolve) => { release = resolve; });
@@ -44,7 +39,7 @@ describe('before the core module has started', () => {
     await page.waitForFunction((v) => document.getElementById('lbl2').textContent === 'Servo Angle: ' + v, {}, initial + 7);
     assert.equal(await value(page, 'rztrAngle'), String(initial + 7));
     assert.deepEqual(page.errors, []);
-    await page.browserContext().close();
+    await page.context.close();
   });
 
   it('hears the adapter already allowed and tells the core once it has started', async () => {
@@ -56,7 +51,7 @@ describe('before the core module has started', () => {
     assert.equal(lines[0], 'Adapter plug-in!');
     assert.equal(await page.$eval('#imgConn', (e) => e.hidden), false);
     assert.deepEqual(page.errors, []);
-    await page.browserContext().close();
+    await page.context.close();
   });
 
   it('draws the virtual servo\'s page before the servo\'s module has loaded', async () => {
@@ -67,6 +62,6 @@ describe('before the core module has started', () => {
     await coreStarted(page);
     await waitForLine(page, 'Servo plug-in!');
     assert.deepEqual(page.errors, []);
-    await page.browserContext().close();
+    await page.context.close();
   });
 });
