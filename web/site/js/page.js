@@ -318,7 +318,6 @@ async function start() {
   await listening;
   await core.started;
   await core.idle();
-  show(core.state());
   document.documentElement.dataset.core = 'started';
   performance.mark('servoprog-core-started');
 
