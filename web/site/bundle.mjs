@@ -5,7 +5,12 @@
 //    a function that returns its exports, in dependency order, put into
 //    index.html in place of page.js's <script> (a file of its own was the
 //    last request between the parsed page and its editor); the modules stay
-//    in js/ for what loads apart (the virtual servo's, on demand);
+//    in js/ for what loads apart (the virtual servo's, on demand). It is a
+//    classic script, strict as a module is, at the end of the body: it runs
+//    as soon as the parser reaches it, where a module script, even inline,
+//    waits for the end of the parse and then for a task of its own, which
+//    a busy machine runs behind the core's loading. A module's
+//    `import.meta.url` becomes the address its file has in js/;
 //  - index.html: the stylesheet and the window's artwork inline, and a
 //    preload for the core module's script (index.html's first script
 //    fetches its code). Each
@@ -42,7 +47,7 @@ visit('page.js');
 
 const parts = order.map((file) => {
   const exported = [];
-  const body = read('js/' + file)
+  let body = read('js/' + file)
     .replace(importLine, (_, names, from) =>
       `const {${names.replace(/\s+as\s+/g, ': ')}} = ${moduleVariable(from)};`)
     .replace(exportLine, (_, declaration, name) => {
@@ -50,10 +55,11 @@ const parts = order.map((file) => {
       return declaration;
     });
   if (/^\s*export\b/m.test(body)) throw new Error(`${file}: an export this bundler does not read`);
+  body = body.replaceAll('import.meta.url', `new URL('js/${file}', document.baseURI).href`);
   if (file === 'page.js') return body;
   return `const ${moduleVariable(file)} = (() => {\n${body}\nreturn { ${exported.join(', ')} };\n})();\n`;
 });
-const script = `// ${order.join(', ')}: see web/site/bundle.mjs\n` + parts.join('\n');
+const script = `// ${order.join(', ')}: see web/site/bundle.mjs\n"use strict";\n(() => {\n` + parts.join('\n') + '})();\n';
 if (/<\/script|<!--/i.test(script)) throw new Error('the page\'s script holds text that would end its <script> element');
 
 function inlinePicture(attributes, file) {
@@ -78,7 +84,7 @@ let page = read('index.html')
   .replace('<link rel="stylesheet" href="css/servoprog.css">',
     () => `<style>\n${read('css/servoprog.css').replaceAll('../art/', 'art/')}</style>`)
   .replace(/<img([^>]*) src="(art\/[\w]+\.svg)"([^>]*)>/g, (_, before, file, after) => inlinePicture(before + after, file))
-  .replace(pageScript, () => `<script type="module">\n${script}</script>`);
+  .replace(pageScript, () => `<script>\n${script}</script>`);
 const preloads = [];
 // The .wasm: index.html's first script fetches it.
 for (const file of fs.readdirSync(path.join(site, 'wasm')).filter((f) => f.startsWith('servoprog_core') && f.endsWith('.mjs')))
