@@ -21,6 +21,8 @@ public:
     virtual std::size_t read(std::uint8_t* out, std::size_t n) = 0;
     // Size of the whole source in bytes, -1 if unknown; the position is kept.
     virtual std::int64_t size() = 0;
+    // A read error ends a source like its end; this tells the two apart.
+    virtual bool failed() const { return false; }
 };
 
 class Output {
@@ -52,7 +54,7 @@ public:
     explicit RegularFileInput(servoprog::RegularFile& file) : file_(file) {}
     std::size_t read(std::uint8_t* out, std::size_t n) override;
     std::int64_t size() override { return static_cast<std::int64_t>(file_.size()); }
-    bool failed() const { return failed_; }
+    bool failed() const override { return failed_; }
 
 private:
     servoprog::RegularFile& file_;

@@ -3,7 +3,6 @@
 #include "base/regular_file.h"
 
 #include <array>
-#include <cstring>
 
 namespace servoprog {
 
@@ -13,15 +12,17 @@ ParameterImage loadSvo(const std::filesystem::path& file) {
     if (!in.isOpen()) throw FileError("Cannot open file " + file.string(), file.string());
 
     // One byte more than an image tells a long file from a right one.
-    std::array<char, kParameterImageSize + 1> buffer{};
+    std::array<std::uint8_t, kParameterImageSize + 1> buffer{};
     const long long got = in.read(buffer.data(), buffer.size());
     if (got < 0) throw FileError("Cannot read file " + file.string(), file.string());
     const auto count = static_cast<std::size_t>(got);
-    if (count != kParameterImageSize)
-        throw FileError(svoSizeProblem(file, count > kParameterImageSize ? in.size() : count), file.string());
-    ParameterImage::Bytes bytes;
-    std::memcpy(bytes.data(), buffer.data(), bytes.size());
-    return ParameterImage(bytes);
+    if (count > kParameterImageSize) throw FileError(svoSizeProblem(file, in.size()), file.string());
+    return svoImage(std::span(buffer).first(count), file);
+}
+
+ParameterImage svoImage(std::span<const std::uint8_t> content, const std::filesystem::path& file) {
+    if (content.size() != kParameterImageSize) throw FileError(svoSizeProblem(file, content.size()), file.string());
+    return ParameterImage::fromBuffer(content);
 }
 
 std::string svoSizeProblem(const std::filesystem::path& file, std::uintmax_t size) {

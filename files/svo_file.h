@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace servoprog {
@@ -21,6 +22,11 @@ namespace servoprog {
 // FIFO, device or socket, and with a message naming the file and its size
 // when it does not hold exactly 95 bytes; nothing is returned then.
 ParameterImage loadSvo(const std::filesystem::path& file);
+
+// The image a .svo file's whole content holds, by loadSvo's rules: `file`
+// names it in the FileError for a size other than 95. For bytes read
+// already, as a browser hands a chosen file over.
+ParameterImage svoImage(std::span<const std::uint8_t> content, const std::filesystem::path& file);
 
 // What loadSvo says of `file` when it holds `size` bytes: its message naming
 // the file and the size, or "" for the 95 a .svo holds. Lets a caller refuse

@@ -152,6 +152,7 @@ bool FirmwareUpdate::greet() {
 
 ListingCheck FirmwareUpdate::checkPackage(PackageChoice choice) const {
     if (const auto* file = std::get_if<std::filesystem::path>(&choice)) return readPackage(*file, packageKey_, bootId_);
+    if (const auto* read = std::get_if<PackageBytes>(&choice)) return readPackage(read->bytes, read->name, packageKey_, bootId_);
     CheckedListing& listing = std::get<CheckedListing>(choice);
     if (std::optional<PackageFault> fault = checkBootId(listing, bootId_)) return std::move(*fault);
     return std::move(listing);

@@ -22,11 +22,18 @@
 
 namespace servoprog {
 
-// What to flash: a package file, which the update reads and checks against
-// the bootloader it greeted, or records checked already (servoctl checks the
-// package before it touches the servo), which the update matches against the
-// bootloader's id only.
-using PackageChoice = std::variant<std::filesystem::path, CheckedListing>;
+// A package's bytes read already, as a browser hands a chosen file over;
+// `name` stands where a package file's path would in what a fault says.
+struct PackageBytes {
+    std::vector<std::uint8_t> bytes;
+    std::string name;
+};
+
+// What to flash: a package file or its bytes, which the update reads and
+// checks against the bootloader it greeted, or records checked already
+// (servoctl checks the package before it touches the servo), which the
+// update matches against the bootloader's id only.
+using PackageChoice = std::variant<std::filesystem::path, PackageBytes, CheckedListing>;
 
 // What the update needs of the window (or of servoctl) beyond the log and
 // the poll timer.

@@ -32,12 +32,9 @@ cipher::aes_ctx decryptionFor(std::span<const std::uint8_t> key) {
     return ctx;
 }
 
-PackageResult decrypt(RegularFile& in, const cipher::aes_ctx& ctx, std::vector<std::uint8_t>& plaintext) {
-    if (in.status() == RegularFile::Status::NotRegular) return PackageResult::NotRegular;
-    if (!in.isOpen()) return PackageResult::CannotOpen;
-    if (in.size() > kMaxPackageBytes) return PackageResult::TooLarge;
-    // A read error makes a package that cannot be opened, not a cut one.
-    cipher::container::RegularFileInput input(in);
+// A read error makes a package that cannot be opened, not a cut one.
+PackageResult decrypt(cipher::container::Input& input, const cipher::aes_ctx& ctx, std::vector<std::uint8_t>& plaintext) {
+    if (input.size() > static_cast<std::int64_t>(kMaxPackageBytes)) return PackageResult::TooLarge;
     // The header alone tells a package for this key from anything else, so a
     // large file that is none is not read further.
     const std::optional<std::int32_t> length = cipher::container::readHeader(ctx, input);
@@ -49,25 +46,47 @@ PackageResult decrypt(RegularFile& in, const cipher::aes_ctx& ctx, std::vector<s
     return input.failed() ? PackageResult::CannotOpen : fromCipher(result);
 }
 
-}  // namespace
+PackageResult decrypt(RegularFile& in, const cipher::aes_ctx& ctx, std::vector<std::uint8_t>& plaintext) {
+    if (in.status() == RegularFile::Status::NotRegular) return PackageResult::NotRegular;
+    if (!in.isOpen()) return PackageResult::CannotOpen;
+    cipher::container::RegularFileInput input(in);
+    return decrypt(input, ctx, plaintext);
+}
 
-PackageDecrypt decryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
-    const cipher::aes_ctx ctx = decryptionFor(key);
+// A file or bytes in memory.
+template <class Source>
+PackageDecrypt decrypted(Source& source, const cipher::aes_ctx& ctx) {
     PackageDecrypt out;
-    RegularFile in(package);
-    out.result = decrypt(in, ctx, out.plaintext);
+    out.result = decrypt(source, ctx, out.plaintext);
     if (out.result != PackageResult::Decrypted) out.plaintext.clear();
     return out;
 }
 
-PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
-    const PackageDecrypt decrypted = decryptPackage(package, key);
+PackageLoad listingOf(const PackageDecrypt& decrypted) {
     PackageLoad load;
     load.result = decrypted.result;
     if (load.result == PackageResult::Decrypted)
         load.listing = splitListing(
             std::string_view(reinterpret_cast<const char*>(decrypted.plaintext.data()), decrypted.plaintext.size()));
     return load;
+}
+
+ListingCheck checked(const PackageLoad& load, const std::string& name, std::optional<BootId> bootId) {
+    if (load.result != PackageResult::Decrypted)
+        return PackageFault(ErrorKind::PackageUnreadable, 0, decryptFaultLine(load.result), name);
+    return checkListing(load.listing, bootId);
+}
+
+}  // namespace
+
+PackageDecrypt decryptPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
+    const cipher::aes_ctx ctx = decryptionFor(key);
+    RegularFile in(package);
+    return decrypted(in, ctx);
+}
+
+PackageLoad LoadFirmwareListing(const std::filesystem::path& package, std::span<const std::uint8_t> key) {
+    return listingOf(decryptPackage(package, key));
 }
 
 std::string describePackageResult(PackageResult result) {
@@ -94,10 +113,14 @@ std::string packageSizeFault(std::uint64_t size) {
 
 ListingCheck readPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key,
                          std::optional<BootId> bootId) {
-    const PackageLoad load = LoadFirmwareListing(package, key);
-    if (load.result != PackageResult::Decrypted)
-        return PackageFault(ErrorKind::PackageUnreadable, 0, decryptFaultLine(load.result), package.string());
-    return checkListing(load.listing, bootId);
+    return checked(LoadFirmwareListing(package, key), package.string(), bootId);
+}
+
+ListingCheck readPackage(std::span<const std::uint8_t> package, const std::string& name,
+                         std::span<const std::uint8_t> key, std::optional<BootId> bootId) {
+    const cipher::aes_ctx ctx = decryptionFor(key);
+    cipher::container::MemoryInput input(package);
+    return checked(listingOf(decrypted(input, ctx)), name, bootId);
 }
 
 }  // namespace servoprog

@@ -66,5 +66,9 @@ std::string packageSizeFault(std::uint64_t size);
 // rule of decryptPackage applies.
 ListingCheck readPackage(const std::filesystem::path& package, std::span<const std::uint8_t> key,
                          std::optional<BootId> bootId = std::nullopt);
+// The same for a package's bytes read already; `name`, where the path
+// would stand, is a fault's context.
+ListingCheck readPackage(std::span<const std::uint8_t> package, const std::string& name,
+                         std::span<const std::uint8_t> key, std::optional<BootId> bootId = std::nullopt);
 
 }  // namespace servoprog

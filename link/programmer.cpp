@@ -328,8 +328,10 @@ WriteOutcome Programmer::writeServo(const ParameterImage* exact, const BeforeWri
     return written ? WriteOutcome::Done : WriteOutcome::WriteFailed;
 }
 
-void Programmer::open(const std::string& path) {
-    image_ = loadSvo(path);
+void Programmer::open(const std::string& path) { open(loadSvo(path)); }
+
+void Programmer::open(const ParameterImage& image) {
+    image_ = image;
     showImage(state_.Family, image_);
     view_.showSettings();
 }
@@ -338,8 +340,12 @@ void Programmer::save(const std::string& path) {
     // The file is created before the merge: one that cannot be created
     // leaves the shared image as it was.
     SvoWriter writer(path);
+    writer.commit(mergedImage());
+}
+
+const ParameterImage& Programmer::mergedImage() {
     storeSettings();
-    writer.commit(image_);
+    return image_;
 }
 
 }  // namespace servoprog

@@ -94,8 +94,12 @@ public:
 
     // Loads the .svo file at `path` into the shared image and shows it.
     void open(const std::string& path);
+    // Open of a file's image read already (svoImage).
+    void open(const ParameterImage& image);
     // Merges the settings into the shared image and saves it to `path`.
     void save(const std::string& path);
+    // Save's merge: the settings into the shared image, which it returns.
+    const ParameterImage& mergedImage();
 
     // A servo whose firmware was replaced is a new servo to the poll: the
     // presence flags and PollBusy are cleared and the family is none.

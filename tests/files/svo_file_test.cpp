@@ -66,6 +66,21 @@ TEST_F(Svo, SizeAloneIsJudgedAsLoadingJudgesIt) {
     EXPECT_EQ(svoSizeProblem(path("a.svo"), 95), "");
 }
 
+// The page hands a chosen file over as bytes: loaded, and refused, as the file is.
+TEST_F(Svo, BytesReadAlreadyAreTakenAsTheFileWouldBe) {
+    for (std::size_t size : {0, 94, 95, 96, 4096}) {
+        SCOPED_TRACE(size);
+        const auto file = path("size" + std::to_string(size) + ".svo");
+        const auto content = counting(size);
+        writeBytes(file, content);
+        if (size == 95) {
+            EXPECT_EQ(svoImage(content, file).bytes(), loadSvo(file).bytes());
+        } else {
+            EXPECT_EQ(messageOf([&] { svoImage(content, file); }), messageOf([&] { loadSvo(file); }));
+        }
+    }
+}
+
 TEST_F(Svo, SaveReplacesTheFileWithTheImageAndKeepsItsRights) {
     writeBytes(path("a.svo"), counting(300));
     ::chmod(path("a.svo").c_str(), 0640);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace servoprog {
@@ -97,6 +98,20 @@ TEST_F(DecryptPackageTest, TellsEveryCorruptPackageApart) {
             EXPECT_EQ(std::string(decrypted.plaintext.begin(), decrypted.plaintext.end()), listing);
         else
             EXPECT_TRUE(decrypted.plaintext.empty());
+
+        // The bytes of a chosen file, as a browser hands them over, obey the
+        // file's rules; the fault names them as given.
+        const ListingCheck fromFile = readPackage(file, packageKey());
+        const ListingCheck fromBytes = readPackage(c.package, "chosen.sfw", packageKey());
+        if (c.result == PackageResult::Decrypted) {
+            ASSERT_TRUE(std::holds_alternative<CheckedListing>(fromBytes));
+            EXPECT_EQ(std::get<CheckedListing>(fromBytes).lines.size(), std::get<CheckedListing>(fromFile).lines.size());
+        } else {
+            ASSERT_TRUE(std::holds_alternative<PackageFault>(fromBytes));
+            EXPECT_STREQ(std::get<PackageFault>(fromBytes).what(), decryptFaultLine(c.result).c_str());
+            EXPECT_EQ(std::get<PackageFault>(fromBytes).context(), "chosen.sfw");
+            EXPECT_EQ(std::get<PackageFault>(fromFile).context(), file.string());
+        }
     }
     EXPECT_EQ(decryptPackage(path("missing.sfw"), packageKey()).result, PackageResult::CannotOpen);
     EXPECT_EQ(decryptPackage(path(""), packageKey()).result, PackageResult::CannotOpen) << "a folder";

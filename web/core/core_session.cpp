@@ -9,42 +9,15 @@
 #include "params/setting_registry.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace servoprog {
 namespace {
 
-const std::filesystem::path kWorkFolder = "/tmp/servoprog";
-const std::string kOpenedSvo = "open.svo";  // the work file open() reads
-
-// A file of the module's memory for the length of one call.
-class WorkFile {
-public:
-    WorkFile(const std::string& name, std::span<const std::uint8_t> bytes = {}) : path_(kWorkFolder / name) {
-        std::filesystem::create_directories(kWorkFolder);
-        std::ofstream(path_, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    ~WorkFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    WorkFile(const WorkFile&) = delete;
-    WorkFile& operator=(const WorkFile&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::vector<std::uint8_t> bytes() const {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// What the messages of Open and of the update call the chosen file, which
+// the page hands over as bytes: the names they have always given it.
+const char* const kOpenedSvoName = "/tmp/servoprog/open.svo";
+const char* const kPackageName = "/tmp/servoprog/package.sfw";
 
 const char* kindName(SettingKind kind) {
     switch (kind) {
@@ -237,21 +210,18 @@ std::string CoreSession::safeWriteJson(const SafeWriteRequest& request, const Pa
 }
 
 std::string CoreSession::open(std::span<const std::uint8_t> file) {
-    const WorkFile chosen(kOpenedSvo, file);
-    programmer_.open(chosen.path().string());
+    programmer_.open(svoImage(file, kOpenedSvoName));
     return "{}";
 }
 
 std::string CoreSession::save() {
-    const WorkFile chosen("save.svo");
-    programmer_.save(chosen.path().string());
-    return JsonText().beginObject().key("bytes").bytes(chosen.bytes()).endObject().text();
+    return JsonText().beginObject().key("bytes").bytes(programmer_.mergedImage().bytes()).endObject().text();
 }
 
 std::string CoreSession::checkFileSize(const std::string& kind, double size) {
     if (kind != "svo" && kind != "sfw") throw std::invalid_argument("No file kind " + kind);
     const auto bytes = static_cast<std::uint64_t>(std::max(size, 0.0));
-    const std::string problem = kind == "svo" ? svoSizeProblem(kWorkFolder / kOpenedSvo, bytes) : packageSizeFault(bytes);
+    const std::string problem = kind == "svo" ? svoSizeProblem(kOpenedSvoName, bytes) : packageSizeFault(bytes);
     JsonText json;
     json.beginObject();
     if (!problem.empty()) json.key("error").value(problem);
@@ -260,9 +230,8 @@ std::string CoreSession::checkFileSize(const std::string& kind, double size) {
 
 std::string CoreSession::update(std::span<const std::uint8_t> package, const std::string& keyHex) {
     const auto key = keyHex.empty() ? firmwarePackageKey() : cipher::parsePackageKey(keyHex);
-    const WorkFile chosen("package.sfw", package);
     update_.setPackageKey(key);
-    host_.package = PackageChoice{chosen.path()};
+    host_.package = PackageBytes{{package.begin(), package.end()}, kPackageName};
     const UpdateResult result = update_.run();
     return JsonText()
         .beginObject()

@@ -4,8 +4,8 @@
 // error is the caller's to report (core_exports.cpp turns it into
 // {"error": message}).
 //
-// Files: Open, Save and the update read and write the module's own memory
-// file system, under /tmp/servoprog; a file lives only inside the call.
+// Files: Open, Save and the update take and give bytes; the page reads and
+// writes the files, and the module has no file system.
 #pragma once
 
 #include "page_ports.h"
