@@ -11,9 +11,7 @@
 //    waits for the end of the parse and then for a task of its own, which
 //    a busy machine runs behind the core's loading. A module's
 //    `import.meta.url` becomes the address its file has in js/;
-//  - index.html: the stylesheet and the window's artwork inline, and a
-//    preload for the core module's script (index.html's first script
-//    fetches its code). Each
+//  - index.html: the stylesheet and the window's artwork inline. Each
 //    picture (<img src="art/x.svg">) becomes its SVG in a span with the
 //    img's id, hidden state and alt text: an <img> of SVG costs the browser
 //    a document of its own, a good part of the page's start-up. Ids within
@@ -85,11 +83,6 @@ let page = read('index.html')
     () => `<style>\n${read('css/servoprog.css').replaceAll('../art/', 'art/')}</style>`)
   .replace(/<img([^>]*) src="(art\/[\w]+\.svg)"([^>]*)>/g, (_, before, file, after) => inlinePicture(before + after, file))
   .replace(pageScript, () => `<script>\n${script}</script>`);
-const preloads = [];
-// The .wasm: index.html's first script fetches it.
-for (const file of fs.readdirSync(path.join(site, 'wasm')).filter((f) => f.startsWith('servoprog_core') && f.endsWith('.mjs')))
-  preloads.push(`<link rel="modulepreload" href="wasm/${file}">`);
-page = page.replace('<!-- @PRELOADS@ -->\n', preloads.join('\n') + '\n');
 
 const coreModule = path.join(site, 'wasm/servoprog_core.mjs');
 if (fs.existsSync(coreModule)) {

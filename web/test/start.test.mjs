@@ -3,7 +3,7 @@
 // The virtual servo's page does not wait for the servo's module either.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSite, newPage, installVirtualHid, coreStarted, waitForLine, value } from './harness.mjs';
+import { startSite, newPage, openPage, installVirtualHid, coreStarted, waitForLine, value } from './harness.mjs';
 
 let site;
 before(async () => { site = await startSite(); });
@@ -51,6 +51,17 @@ describe('before the core module has started', () => {
     assert.equal(lines[0], 'Adapter plug-in!');
     assert.equal(await page.$eval('#imgConn', (e) => e.hidden), false);
     assert.deepEqual(page.errors, []);
+    await page.context.close();
+  });
+
+  it('asks for the core module\'s files only once the editor is drawn', async () => {
+    const page = await openPage(site, '/', { setup: installVirtualHid });
+    const [ready, requested] = await page.evaluate(() => [
+      performance.getEntriesByName('servoprog-ready')[0].startTime,
+      performance.getEntriesByType('resource').filter((r) => /servoprog_core\.(mjs|wasm)$/.test(r.name)).map((r) => r.startTime),
+    ]);
+    assert.equal(requested.length, 2);
+    for (const start of requested) assert.ok(start >= ready, `requested at ${start} ms, the editor drawn at ${ready} ms`);
     await page.context.close();
   });
 

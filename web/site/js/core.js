@@ -18,8 +18,10 @@
 //   moduleUrl     the core module's factory (default ../wasm/servoprog_core.mjs
 //                 beside this folder)
 //   wasmBinary    the module's .wasm bytes, where it cannot be fetched (node)
-//   wasmModule    a promise of the module's code already compiled
-//                 (WebAssembly.Module), where the page started it early
+//   wasmUrl       the module's .wasm, fetched and compiled while its factory
+//                 loads (else the factory fetches it once it has loaded)
+//   loadAfter     a promise: nothing of the module is fetched before it
+//                 settles (the page: its first draw)
 //   pollInterval  ms between presence polls while the core runs its poll
 //                 (300); 0: none, the caller polls with core.poll()
 //   snapshot      {registry, state}: what registry() and state() answer
@@ -118,23 +120,36 @@ export function openCore(options = {}) {
 }
 
 async function startModule(core, options) {
+  await options.loadAfter;
   const moduleUrl = options.moduleUrl ?? new URL('../wasm/servoprog_core.mjs', import.meta.url);
+  const code = options.wasmUrl && compiled(options.wasmUrl);
+  code?.catch(() => {});  // rejects `started` below, once the factory has loaded
   const { default: createModule } = await import(moduleUrl);
   const settings = { webhid: core.bridge, page: core.pageSide() };
   if (options.wasmBinary) settings.wasmBinary = options.wasmBinary;
-  if (!options.wasmModule) return createModule(settings);
+  if (!code) return createModule(settings);
   // The module's own instantiation, from the compiled code: the module
   // waits for receive(); a failure rejects `started`.
   const instantiated = new Promise((resolve, reject) => {
     settings.instantiateWasm = (imports, receive) => {
-      options.wasmModule
-        .then((code) => WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code)))
+      code
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
         .then(resolve, reject);
       return {};
     };
   });
   const [module] = await Promise.all([createModule(settings), instantiated]);
   return module;
+}
+
+// A WebAssembly.Module; streaming needs the server to say application/wasm,
+// as not every host does.
+async function compiled(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+  return response.headers.get('Content-Type')?.startsWith('application/wasm')
+    ? WebAssembly.compileStreaming(response)
+    : WebAssembly.compile(await response.arrayBuffer());
 }
 
 class Core {

@@ -271,11 +271,17 @@ function coreSnapshot() {
 async function start() {
   // Without WebHID the editor still opens, edits and saves .svo files.
   const virtual = emulate ? await import(siteFile('js/virtual_servo.js')).then((module) => module.plugVirtualServo()) : null;
+  const snapshot = coreSnapshot();
+  let drawn;
+  const editorDrawn = new Promise((resolve) => { drawn = resolve; });
   const core = openCore({
     hid: virtual?.hid ?? navigator.hid ?? noAdapters,
     moduleUrl: siteFile('wasm/servoprog_core.mjs'),
-    wasmModule: self.servoprogCoreCode,  // index.html started it
-    snapshot: coreSnapshot(),
+    wasmUrl: siteFile('wasm/servoprog_core.wasm'),
+    // Drawn from the snapshot, the editor comes first: on a computer of two
+    // cores the module's compiling beside the draw took a good part of it.
+    loadAfter: snapshot && editorDrawn,
+    snapshot,
   });
   core.started.catch(() => {});  // awaited below, once the editor is drawn
   ui.core = core;
@@ -313,6 +319,7 @@ async function start() {
   offerUdevRuleOnce(core.state());
   document.documentElement.dataset.ready = 'true';
   performance.mark('servoprog-ready');
+  drawn();
 
   // The module started and the adapters already allowed taken in.
   await listening;
