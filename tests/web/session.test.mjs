@@ -41,7 +41,7 @@ describe('plug-in and Read', { timeout: 20000 }, () => {
     assert.deepEqual(virtual.memory(), image);
     const { core: reference } = await startCore((await virtualServo()).hid);
     await reference.poll();
-    const opened = (await reference.open(image)).state.settings;
+    const opened = (await reference.open(image, 'servo.svo')).state.settings;
 
     const { outcome, state } = await core.read();
     assert.equal(outcome, 'done');
@@ -137,7 +137,7 @@ describe('Open and Save', { timeout: 20000 }, () => {
     const { core } = await startCore(virtual.hid);
     assert.deepEqual((await core.save()).bytes, new Uint8Array(95));
     const image = Uint8Array.from({ length: 95 }, (_, i) => (i * 37 + 5) & 0xff);
-    await core.open(image);
+    await core.open(image, 'servo.svo');
     assert.deepEqual((await core.save()).bytes, image);
     core.close();
   });
@@ -145,7 +145,7 @@ describe('Open and Save', { timeout: 20000 }, () => {
   it('opens into the editor for a family-A servo, and saves the editor merged', async () => {
     const { virtual, core } = await servoFound();
     const image = otherImage(virtual);
-    const { state } = await core.open(image);
+    const { state } = await core.open(image, 'servo.svo');
     assert.equal(state.settings.rztrNeutral, (await (async () => {
       const { core: reader } = await servoFound({}, { state: stateWithMemory(virtual, image) });
       const settings = (await reader.read()).state.settings;
@@ -154,7 +154,7 @@ describe('Open and Save', { timeout: 20000 }, () => {
     })()).rztrNeutral);
     await core.change('rztrAngle', 200);
     const saved = (await core.save()).bytes;
-    await core.open(saved);
+    await core.open(saved, 'saved.svo');
     assert.equal(core.state().settings.rztrAngle, 200);
     core.close();
   });

@@ -107,16 +107,16 @@ EMSCRIPTEN_KEEPALIVE const char* sp_restore(const std::uint8_t* image, int lengt
     return answered([&] { return session().restore(bytesAt(image, length), family, otherServo != 0); });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* sp_open(const std::uint8_t* file, int length) {
-    return answered([&] { return session().open(bytesAt(file, length)); });
+EMSCRIPTEN_KEEPALIVE const char* sp_open(const std::uint8_t* file, int length, const char* name) {
+    return answered([&] { return session().open(bytesAt(file, length), name); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* sp_save() {
     return answered([] { return session().save(); });
 }
 
-EMSCRIPTEN_KEEPALIVE const char* sp_checkFileSize(const char* kind, double size) {
-    return answered([&] { return CoreSession::checkFileSize(kind, size); });
+EMSCRIPTEN_KEEPALIVE const char* sp_checkFileSize(const char* kind, double size, const char* name) {
+    return answered([&] { return CoreSession::checkFileSize(kind, size, name); });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* sp_update(const std::uint8_t* package, int length, const char* keyHex) {

@@ -14,10 +14,9 @@
 namespace servoprog {
 namespace {
 
-// What the messages of Open and of the update call the chosen file, which
-// the page hands over as bytes: the names they have always given it.
-const char* const kOpenedSvoName = "/tmp/servoprog/open.svo";
-const char* const kPackageName = "/tmp/servoprog/package.sfw";
+// What a package fault names as its context, where a package file's path
+// would stand; the page shows only the fault's log line.
+const char* const kPackageName = "package.sfw";
 
 const char* kindName(SettingKind kind) {
     switch (kind) {
@@ -209,8 +208,8 @@ std::string CoreSession::safeWriteJson(const SafeWriteRequest& request, const Pa
     return json.endObject().text();
 }
 
-std::string CoreSession::open(std::span<const std::uint8_t> file) {
-    programmer_.open(svoImage(file, kOpenedSvoName));
+std::string CoreSession::open(std::span<const std::uint8_t> file, const std::string& name) {
+    programmer_.open(svoImage(file, name));
     return "{}";
 }
 
@@ -218,10 +217,10 @@ std::string CoreSession::save() {
     return JsonText().beginObject().key("bytes").bytes(programmer_.mergedImage().bytes()).endObject().text();
 }
 
-std::string CoreSession::checkFileSize(const std::string& kind, double size) {
+std::string CoreSession::checkFileSize(const std::string& kind, double size, const std::string& name) {
     if (kind != "svo" && kind != "sfw") throw std::invalid_argument("No file kind " + kind);
     const auto bytes = static_cast<std::uint64_t>(std::max(size, 0.0));
-    const std::string problem = kind == "svo" ? svoSizeProblem(kOpenedSvoName, bytes) : packageSizeFault(bytes);
+    const std::string problem = kind == "svo" ? svoSizeProblem(name, bytes) : packageSizeFault(bytes);
     JsonText json;
     json.beginObject();
     if (!problem.empty()) json.key("error").value(problem);

@@ -58,17 +58,18 @@ public:
     // As write(), status also "otherFamily" or "otherServo", with backupOf
     // and servoNow describing the two servos.
     std::string restore(std::span<const std::uint8_t> image, const std::string& family, bool otherServo);
-    // A .svo's bytes into the shared image and the editor ({}); its 95 bytes
-    // from the editor merged into the shared image ({bytes}).
-    std::string open(std::span<const std::uint8_t> file);
+    // A .svo's bytes into the shared image and the editor ({}), `name` the
+    // chosen file's, which a refusal names; its 95 bytes from the editor
+    // merged into the shared image ({bytes}).
+    std::string open(std::span<const std::uint8_t> file, const std::string& name);
     std::string save();
     // A package's bytes flashed: {ok, outcome}. `keyHex` empty: the firmware
     // package key.
     std::string update(std::span<const std::uint8_t> package, const std::string& keyHex);
     // A chosen file's size, before the page reads its bytes: {} where open()
     // ("svo") or update() ("sfw") takes a file of that size, else {error}
-    // with what they would say of it.
-    static std::string checkFileSize(const std::string& kind, double size);
+    // with what they would say of the file `name`.
+    static std::string checkFileSize(const std::string& kind, double size, const std::string& name);
 
 private:
     std::string safeWriteJson(const SafeWriteRequest& request, const ParameterImage* backupOf);

@@ -16,9 +16,9 @@ describe('file size', () => {
     const linesBefore = await logLines(page);
     const cases = [
       { button: 'vgbtnOpen', file: { name: 'huge.svo', size: 2 ** 40 },
-        text: 'Cannot load /tmp/servoprog/open.svo: it holds 1099511627776 bytes, a servo configuration file holds exactly 95' },
+        text: 'Cannot load huge.svo: it holds 1099511627776 bytes, a servo configuration file holds exactly 95' },
       { button: 'vgbtnOpen', file: { name: 'long.svo', size: 96 },
-        text: 'Cannot load /tmp/servoprog/open.svo: it holds 96 bytes, a servo configuration file holds exactly 95' },
+        text: 'Cannot load long.svo: it holds 96 bytes, a servo configuration file holds exactly 95' },
       { button: 'vgbtnUPF', file: { name: 'huge.sfw', size: 2 ** 40 },
         text: 'Package error: the package is larger than 16 MiB, no firmware package is' },
     ];

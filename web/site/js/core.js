@@ -80,11 +80,13 @@
 //                                      -> as write(), status also 'otherFamily'
 //                                         or 'otherServo' (with backupOf,
 //                                         servoNow); `family` as kept
-//   await core.checkFileSize(kind, size) -> {}: before a chosen file's bytes
+//   await core.checkFileSize(kind, size, name)
+//                                      -> {}: before a chosen file's bytes
 //                                         are read: rejects with the core's
 //                                         text where open() ('svo') or
 //                                         update() ('sfw') would refuse that size
-//   await core.open(bytes)             -> {state}: a .svo's bytes
+//   await core.open(bytes, name)       -> {state}: a .svo's bytes; `name`, the
+//                                         file's, is what a refusal names
 //   await core.save()                  -> {bytes, state}: the .svo to download
 //   await core.update(sfwBytes, {keyHex})
 //                                      -> {ok, outcome, state}; progress hook meanwhile
@@ -325,12 +327,12 @@ class Core {
     return this.command('sp_restore', ['string', 'number'], [family ?? '', otherServo ? 1 : 0], bytes);
   }
 
-  checkFileSize(kind, size) {
-    return this.command('sp_checkFileSize', ['string', 'number'], [kind, size]);
+  checkFileSize(kind, size, name) {
+    return this.command('sp_checkFileSize', ['string', 'number', 'string'], [kind, size, String(name)]);
   }
 
-  open(bytes) {
-    return this.command('sp_open', [], [], bytes);
+  open(bytes, name) {
+    return this.command('sp_open', ['string'], [String(name)], bytes);
   }
 
   async save() {

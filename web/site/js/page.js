@@ -115,8 +115,8 @@ const commands = {
     const file = await chooseFile('svo');
     if (!file) return;
     // A file of any other size is refused before it fills the tab's memory.
-    await ui.core.checkFileSize('svo', file.size);
-    const { state } = await ui.core.open(await file.bytes());
+    await ui.core.checkFileSize('svo', file.size, file.name);
+    const { state } = await ui.core.open(await file.bytes(), file.name);
     show(state);
     ui.fileName = file.name;
     ui.status.showFile(file.name);
@@ -140,7 +140,7 @@ const commands = {
     try {
       const file = await chooseFile('sfw');
       if (!file) return;
-      await ui.core.checkFileSize('sfw', file.size);
+      await ui.core.checkFileSize('sfw', file.size, file.name);
       const bytes = await file.bytes();
       blockInput(true);
       result = await ui.core.update(bytes);
