@@ -4,12 +4,11 @@
 // keeps all servo knowledge; the page keeps the browser's part: files,
 // backups, permissions and the virtual servo's plug.
 //
-// It runs once the page is parsed (the last element of the body), by when
-// the core module's script and code are already on their way (index.html's
-// head). The editor is drawn and the adapter heard before the module has
-// started: from the registry and state the build took from the module
+// It runs as the parser reaches it, the last element of the body. The
+// editor is drawn and the adapter heard before anything of the core module
+// is fetched: from the registry and state the build took from the module
 // (coreSnapshot), with every command and adapter event waiting in the core's
-// one queue until the module takes it.
+// one queue until the module, fetched once the editor is drawn, takes it.
 import { openCore } from './core.js';
 import { Editor } from './editor.js';
 import { tabOrder } from './layout.js';
